@@ -1,0 +1,100 @@
+#include "platform/engine/app.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/engine/registry.h"
+
+namespace mr {
+
+namespace {
+thread_local App* tCurrent = nullptr;
+
+// An empty scene table entry builds nothing; used when an app is made without a scene source.
+class NoScenes : public SceneSource {
+ public:
+  std::unique_ptr<PreparedScene> prepare(const SceneEntry& entry, std::string& error) override {
+    error = "no scene source for scene \"" + entry.name + "\"";
+    return nullptr;
+  }
+};
+}  // namespace
+
+App& App::current() {
+  if (!tCurrent) throw std::logic_error("no app is running");
+  return *tCurrent;
+}
+
+App* App::currentOrNull() { return tCurrent; }
+
+App::App(const TypeRegistry& types, AppConfig config)
+    : types_(types),
+      previous_(tCurrent),
+      store_(config.store ? std::move(config.store) : Store::inMemory(log_)),
+      device_(config.device, notices_, log_),
+      random_(config.seed),
+      maxPhysicsSteps_(std::max(1, config.maxPhysicsStepsPerFrame)) {
+  tCurrent = this;
+  log_.addSink([this](LogLevel level, std::string_view text) {
+    notices_.emit("log", {{"level", logLevelName(level)}, {"text", std::string(text)}});
+  });
+  store_->setWriteObserver([this](const StoreEntry& e) {
+    Value v = std::visit([](const auto& x) { return Value(x); }, e.value);
+    notices_.emit("prefs", {{"key", e.key}, {"kind", storeKindName(kindOf(e.value))}, {"value", v}});
+  });
+  time_.setTimeScaleObserver([this](float scale) { notices_.emit("time_scale", {{"value", scale}}); });
+  device_.setQuitHandler([this] { requestQuit(); });
+  world_ = std::make_unique<World>(*this, time_, types_, log_);
+  auto source = config.sceneSource ? config.sceneSource : std::make_shared<NoScenes>();
+  scenes_ = std::make_unique<SceneManager>(*world_, log_, notices_, std::move(config.scenes), std::move(source));
+}
+
+App::~App() {
+  scenes_.reset();
+  world_.reset();
+  facilities_.clear();
+  shared_.clear();
+  store_->setWriteObserver(nullptr);
+  if (tCurrent == this) tCurrent = previous_;
+}
+
+bool App::launch(int sceneIndex) { return scenes_->loadNow(sceneIndex); }
+
+void App::requestQuit() {
+  if (!quit_) notices_.emit("quit");
+  quit_ = true;
+}
+
+void App::frame(double realDelta) {
+  App* outer = tCurrent;
+  tCurrent = this;
+  time_.beginFrame(realDelta);
+  for (auto& f : facilities_) f->deliverEvents();
+
+  // Physics runs in fixed steps of scaled time; a long frame runs a bounded number of them.
+  const double step = time_.physicsStepLength();
+  double& acc = time_.physicsAccumulator();
+  acc += time_.frameTime();
+  int steps = 0;
+  while (acc + 1e-9 >= step && steps < maxPhysicsSteps_) {
+    world_->runPhysicsSteps();
+    for (auto& f : facilities_) f->physicsStep(step);
+    time_.advancePhysicsTime(step);
+    acc -= step;
+    ++steps;
+  }
+  if (steps == maxPhysicsSteps_ && acc > step) acc = std::fmod(acc, step);
+
+  world_->runStarts();
+  world_->runUpdates();
+  world_->runDelayedCalls(time_.time(), time_.realTime());
+  world_->runSequences(time_.time(), time_.realTime(), time_.frameCount());
+  for (auto& f : facilities_) f->afterSequences();
+
+  world_->endOfFrame();
+  for (auto& f : facilities_) f->endOfFrame();
+  scenes_->endOfFrame();
+  tCurrent = outer;
+}
+
+}  // namespace mr

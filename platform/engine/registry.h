@@ -1,0 +1,205 @@
+#pragma once
+// The type registry: every component class declares, next to itself, the fields that scene files
+// and scripts may set and the methods that may be called by name.
+//
+//   void Spinner::describe(TypeBuilder<Spinner>& t) {
+//     t.field("speed", &Spinner::speed).method("Stop", &Spinner::Stop);
+//   }
+//   registry.add<Spinner>("Spinner");
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/field_traits.h"
+#include "platform/engine/object.h"
+#include "platform/engine/value.h"
+
+namespace mr {
+
+struct FieldInfo {
+  std::string name;
+  std::string expected;  // what a value must look like, for messages ("a number", "[x, y, z]")
+  std::function<Value(const void* self)> get;
+  // Sets from a value; returns false with `error` filled when the value has the wrong shape.
+  std::function<bool(void* self, const Value& value, std::string& error)> set;
+  bool isReference = false;  // refers to objects or components (resolved after a scene's objects exist)
+};
+
+enum class ArgKind { None, Int, Float, Bool, String };
+const char* argKindName(ArgKind kind);
+
+struct MethodInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(void* self, const Value& argument)> invoke;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::vector<std::string> bases;  // other names it answers to (a base class's)
+  std::function<std::unique_ptr<Component>()> create;  // empty for plain (non-component) types
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+  std::unordered_map<std::string, std::size_t> fieldIndex;
+  std::unordered_map<std::string, std::size_t> methodIndex;
+
+  const FieldInfo* field(std::string_view n) const;
+  const MethodInfo* method(std::string_view n) const;
+  bool answersTo(std::string_view n) const;
+};
+
+// Converts an argument for a method and calls it; false with `error` on a mismatch.
+bool invokeMethod(const MethodInfo& method, void* self, const Value& argument, std::string& error);
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class F>
+  TypeBuilder& field(std::string name, F T::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.expected = FieldTraits<F>::expected();
+    f.isReference = FieldTraits<F>::kIsReference;
+    f.get = [member](const void* self) { return FieldTraits<F>::toValue(static_cast<const T*>(self)->*member); };
+    f.set = [member](void* self, const Value& v, std::string& error) {
+      return FieldTraits<F>::fromValue(v, static_cast<T*>(self)->*member, error);
+    };
+    add(std::move(f));
+    return *this;
+  }
+
+  // A field read and written through accessors (state that must react when set).
+  template <class F>
+  TypeBuilder& property(std::string name, F (T::*getter)() const, void (T::*setter)(F)) {
+    using D = std::decay_t<F>;
+    FieldInfo f;
+    f.name = name;
+    f.expected = FieldTraits<D>::expected();
+    f.isReference = FieldTraits<D>::kIsReference;
+    f.get = [getter](const void* self) { return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)()); };
+    f.set = [setter](void* self, const Value& v, std::string& error) {
+      D tmp{};
+      if (!FieldTraits<D>::fromValue(v, tmp, error)) return false;
+      (static_cast<T*>(self)->*setter)(tmp);
+      return true;
+    };
+    add(std::move(f));
+    return *this;
+  }
+  template <class F>
+  TypeBuilder& property(std::string name, F (T::*getter)() const, void (T::*setter)(const F&)) {
+    using D = std::decay_t<F>;
+    FieldInfo f;
+    f.name = name;
+    f.expected = FieldTraits<D>::expected();
+    f.isReference = FieldTraits<D>::kIsReference;
+    f.get = [getter](const void* self) { return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)()); };
+    f.set = [setter](void* self, const Value& v, std::string& error) {
+      D tmp{};
+      if (!FieldTraits<D>::fromValue(v, tmp, error)) return false;
+      (static_cast<T*>(self)->*setter)(tmp);
+      return true;
+    };
+    add(std::move(f));
+    return *this;
+  }
+
+  // Methods with no argument or one int, float, bool or string argument. A return value is dropped;
+  // a method returning a Sequence starts it on the component.
+  template <class R>
+  TypeBuilder& method(std::string name, R (T::*fn)()) {
+    return addMethod(std::move(name), ArgKind::None, [fn](void* self, const Value&) {
+      T* t = static_cast<T*>(self);
+      if constexpr (std::is_same_v<R, Sequence>) {
+        t->startSequence((t->*fn)());
+      } else {
+        (void)(t->*fn)();
+      }
+    });
+  }
+  template <class R, class A>
+  TypeBuilder& method(std::string name, R (T::*fn)(A)) {
+    using D = std::decay_t<A>;
+    constexpr ArgKind kind = std::is_same_v<D, bool>           ? ArgKind::Bool
+                             : std::is_integral_v<D>           ? ArgKind::Int
+                             : std::is_floating_point_v<D>     ? ArgKind::Float
+                             : std::is_same_v<D, std::string>  ? ArgKind::String
+                                                               : ArgKind::None;
+    static_assert(kind != ArgKind::None, "methods by name take an int, float, bool or string");
+    return addMethod(std::move(name), kind, [fn](void* self, const Value& v) {
+      T* t = static_cast<T*>(self);
+      D arg{};
+      if constexpr (kind == ArgKind::Bool) arg = v.asBool();
+      else if constexpr (kind == ArgKind::Int) arg = static_cast<D>(v.asInt());
+      else if constexpr (kind == ArgKind::Float) arg = static_cast<D>(v.asNumber());
+      else arg = v.asString();
+      if constexpr (std::is_same_v<R, Sequence>) {
+        t->startSequence((t->*fn)(arg));
+      } else {
+        (void)(t->*fn)(arg);
+      }
+    });
+  }
+
+  // This type also answers to `name` in lookups by type name (its base class, say).
+  TypeBuilder& alias(std::string name) {
+    info_.bases.push_back(std::move(name));
+    return *this;
+  }
+
+  TypeInfo& info() { return info_; }
+
+ private:
+  void add(FieldInfo f) {
+    info_.fieldIndex[f.name] = info_.fields.size();
+    info_.fields.push_back(std::move(f));
+  }
+  template <class Fn>
+  TypeBuilder& addMethod(std::string name, ArgKind kind, Fn fn) {
+    info_.methodIndex[name] = info_.methods.size();
+    info_.methods.push_back({std::move(name), kind, std::move(fn)});
+    return *this;
+  }
+  TypeInfo& info_;
+};
+
+class TypeRegistry {
+ public:
+  // Registers a component class; T::describe(TypeBuilder<T>&) lists its fields and methods when present.
+  template <class T>
+  TypeInfo& add(std::string name) {
+    TypeInfo& info = newType(std::move(name), typeid(T));
+    if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>)
+      info.create = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
+      TypeBuilder<T> builder(info);
+      T::describe(builder);
+    }
+    return info;
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(const std::type_info& type) const;
+  // The type of a component created in code, registering an empty one for unregistered classes.
+  const TypeInfo& infoFor(const std::type_info& type) const;
+  std::unique_ptr<Component> create(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  TypeInfo& newType(std::string name, const std::type_info& type);
+  std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::unordered_map<std::string, TypeInfo*> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+  mutable std::vector<std::unique_ptr<TypeInfo>> anonymous_;
+  mutable std::unordered_map<std::type_index, TypeInfo*> anonymousByType_;
+};
+
+}  // namespace mr

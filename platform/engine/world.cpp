@@ -1,0 +1,675 @@
+#include "platform/engine/world.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/engine/registry.h"
+#include "platform/log/log.h"
+
+namespace mr {
+
+World::World(App& app, const Time& time, const TypeRegistry& types, Log& log)
+    : app_(app), time_(time), types_(types), log_(log) {}
+
+World::~World() {
+  // Tear down without running game hooks: the app is going away.
+  for (auto& s : sequences_)
+    if (s->handle) s->handle.destroy();
+  sequences_.clear();
+  listeners_.clear();
+  for (auto& slot : slots_) slot.object.reset();
+}
+
+void World::logError(const std::string& text) const { log_.error(text); }
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::create(std::string name, GameObject* parent, bool active) {
+  std::uint32_t index;
+  if (!freeSlots_.empty()) {
+    index = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& slot = slots_[index];
+  slot.object = std::make_unique<GameObject>(*this, index, slot.generation, std::move(name));
+  GameObject& o = *slot.object;
+  ++live_;
+  o.order_ = nextOrder();
+  o.activeSelf_ = active;
+  o.scene_ = parent ? parent->scene_ : currentScene_;
+  indexAdd(byName_, o.name_, &o);
+  indexAdd(byTag_, o.tag_, &o);
+  if (parent) {
+    o.parent_ = parent->ref();
+    parent->children_.push_back(o.ref());
+  }
+  bool parentActive = parent ? parent->activeInHierarchy_ : true;
+  if (active && parentActive) setActiveInHierarchy(o, true);
+  return o;
+}
+
+GameObject* World::get(const ObjectRef& ref) const {
+  if (ref.world() != this) return nullptr;
+  return get(ref.index(), ref.generation());
+}
+
+GameObject* World::get(std::uint32_t index, std::uint32_t generation) const {
+  if (index >= slots_.size()) return nullptr;
+  const Slot& s = slots_[index];
+  return s.generation == generation ? s.object.get() : nullptr;
+}
+
+namespace {
+
+void collectSubtree(const GameObject& o, std::vector<const GameObject*>& out) {
+  out.push_back(&o);
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    if (const GameObject* c = o.child(i)) collectSubtree(*c, out);
+}
+
+Value remapRefs(const Value& v, const std::unordered_map<const GameObject*, GameObject*>& map) {
+  if (v.isObject()) {
+    GameObject* o = v.asObject().get();
+    auto it = map.find(o);
+    return it != map.end() ? Value(it->second->ref()) : v;
+  }
+  if (v.isList()) {
+    Value::List out;
+    out.reserve(v.asList().size());
+    for (const Value& e : v.asList()) out.push_back(remapRefs(e, map));
+    return out;
+  }
+  return v;
+}
+
+}  // namespace
+
+GameObject& World::instantiate(const GameObject& source, GameObject* parent) {
+  std::vector<const GameObject*> sources;
+  collectSubtree(source, sources);
+  std::unordered_map<const GameObject*, GameObject*> map;
+  // Build the copy inactive so that no hook runs before its fields are set.
+  for (const GameObject* s : sources) {
+    GameObject* p = s == &source ? parent : map.at(s->parent());
+    GameObject& c = create(s->name(), p, false);
+    c.setTag(s->tag());
+    c.localPosition_ = s->localPosition_;
+    c.localRotation_ = s->localRotation_;
+    c.localScale_ = s->localScale_;
+    map[s] = &c;
+  }
+  if (!parent) {
+    GameObject& root = *map.at(&source);
+    root.setPosition(source.position());
+    root.setRotation(source.rotation());
+  }
+  // Components first, then fields, so that references between copied components resolve.
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  for (const GameObject* s : sources) {
+    GameObject& c = *map.at(s);
+    for (const auto& comp : s->components()) {
+      const TypeInfo& info = comp->type();
+      if (!info.create) {
+        log_.error("cannot copy component " + info.name + " of \"" + s->name() + "\": its type is not registered");
+        continue;
+      }
+      Component& copy = c.attach(info.create(), nullptr);
+      copy.type_ = &info;
+      copy.enabled_ = comp->enabled_;
+      pairs.emplace_back(comp.get(), &copy);
+    }
+  }
+  for (auto& [from, to] : pairs) {
+    for (const FieldInfo& f : from->type().fields) {
+      Value v = f.get(from);
+      if (f.isReference) v = remapRefs(v, map);
+      std::string error;
+      if (!f.set(to, v, error))
+        log_.error("copying " + from->type().name + "." + f.name + ": " + error);
+    }
+  }
+  for (const GameObject* s : sources)
+    if (s != &source) map.at(s)->activeSelf_ = s->activeSelf_;
+  GameObject& root = *map.at(&source);
+  root.setActive(source.activeSelf_);
+  return root;
+}
+
+void World::destroy(GameObject& object) {
+  if (object.pendingDestroy_) return;
+  object.pendingDestroy_ = true;
+  pendingDestroys_.push_back(object.ref());
+}
+
+void World::destroy(const ObjectRef& ref) {
+  if (GameObject* o = get(ref)) destroy(*o);
+}
+
+void World::destroyNow(GameObject& object) {
+  if (object.activeInHierarchy_) setActiveInHierarchy(object, false);
+  destroySubtreeNow(object);
+}
+
+void World::destroySubtreeNow(GameObject& object) {
+  ObjectRef self = object.ref();
+  // Children first, from the last one, so that indexes stay valid.
+  while (!object.children_.empty()) {
+    GameObject* c = get(object.children_.back());
+    object.children_.pop_back();
+    if (c) {
+      c->parent_ = {};
+      destroySubtreeNow(*c);
+    }
+  }
+  if (!get(self)) return;
+  if (object.activeInHierarchy_) setActiveInHierarchy(object, false);
+  for (ObjectListener* l : listeners_) l->onDestroying(object);
+  for (auto& c : object.components_) {
+    if (c->awoken_ && !c->destroyed_) {
+      c->destroyed_ = true;
+      guarded(*c, "onDestroy", [&] { c->onDestroy(); });
+    }
+    c->destroyed_ = true;
+    stopSequences(*c);
+    removeFromUpdates(*c);
+    if (c->startQueued_) {
+      std::erase(pendingStarts_, c.get());
+      c->startQueued_ = false;
+    }
+  }
+  if (GameObject* p = get(object.parent_)) std::erase(p->children_, self);
+  releaseSlot(object);
+}
+
+void World::releaseSlot(GameObject& object) {
+  std::uint32_t index = object.index_;
+  indexRemove(byName_, object.name_, &object, false);
+  indexRemove(byTag_, object.tag_, &object, false);
+  Slot& slot = slots_[index];
+  ++slot.generation;
+  std::unique_ptr<GameObject> dying = std::move(slot.object);
+  freeSlots_.push_back(index);
+  --live_;
+  dying.reset();
+}
+
+std::vector<GameObject*> World::roots() const {
+  std::vector<GameObject*> out;
+  for (const Slot& s : slots_)
+    if (s.object && !s.object->parent_.get()) out.push_back(s.object.get());
+  std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->order_ < b->order_; });
+  return out;
+}
+
+void World::keepAcrossLoads(GameObject& object) {
+  GameObject* root = &object;
+  if (object.parent()) {
+    log_.warning("keepAcrossLoads works on root objects; keeping the root of \"" + object.name() + "\"");
+    while (root->parent()) root = root->parent();
+  }
+  std::vector<const GameObject*> subtree;
+  collectSubtree(*root, subtree);
+  for (const GameObject* o : subtree) const_cast<GameObject*>(o)->scene_ = kKeptScene;
+}
+
+void World::unloadScene(int handle) {
+  for (GameObject* r : roots())
+    if (r->scene_ == handle && get(r->ref())) destroyNow(*r);
+}
+
+// ---------------------------------------------------------------- find
+
+void World::indexAdd(NameIndex& index, const std::string& key, GameObject* object) {
+  auto& list = index[key];
+  IndexEntry e{object, object->index_, object->generation_};
+  // Entries stay in scene order; a new object is nearly always the last.
+  if (list.entries.empty() || list.entries.back().object->order_ < object->order_ || !live(list.entries.back())) {
+    list.entries.push_back(e);
+  } else {
+    auto it = std::upper_bound(list.entries.begin(), list.entries.end(), object->order_,
+                               [this](std::uint64_t order, const IndexEntry& x) {
+                                 return live(x) && order < x.object->order_;
+                               });
+    list.entries.insert(it, e);
+  }
+}
+
+void World::indexRemove(NameIndex& index, const std::string& key, GameObject* object, bool eager) {
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  IndexList& list = it->second;
+  if (eager) {
+    std::erase_if(list.entries, [&](const IndexEntry& e) {
+      return e.object == object && e.index == object->index_ && e.generation == object->generation_;
+    });
+  } else {
+    ++list.dead;
+  }
+  if (list.dead * 2 > list.entries.size()) {
+    // The object being removed is still live here (its slot is released after): drop it by identity.
+    std::erase_if(list.entries, [&](const IndexEntry& e) {
+      return !live(e) || (e.object == object && e.index == object->index_ && e.generation == object->generation_);
+    });
+    list.dead = 0;
+  }
+  if (list.entries.empty()) index.erase(it);
+}
+
+void World::nameChanged(GameObject& object, const std::string& oldName) {
+  indexRemove(byName_, oldName, &object, true);
+  indexAdd(byName_, object.name_, &object);
+}
+
+void World::tagChanged(GameObject& object, const std::string& oldTag) {
+  indexRemove(byTag_, oldTag, &object, true);
+  indexAdd(byTag_, object.tag_, &object);
+}
+
+bool World::matches(const GameObject& o, std::string_view path) const {
+  // "a/b/c": o is named c, its parent b, its grandparent a; a leading "/" asks for a root.
+  const GameObject* cur = &o;
+  bool rooted = !path.empty() && path.front() == '/';
+  if (rooted) path.remove_prefix(1);
+  while (true) {
+    auto slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!cur || cur->name() != last) return false;
+    if (slash == std::string_view::npos) return !rooted || cur->parent() == nullptr;
+    path = path.substr(0, slash);
+    cur = cur->parent();
+  }
+}
+
+GameObject* World::find(std::string_view name) const {
+  auto slash = name.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto it = byName_.find(last);
+  if (it == byName_.end()) return nullptr;
+  for (const IndexEntry& e : it->second.entries) {
+    if (!live(e) || !e.object->activeInHierarchy_ || e.object->name_ != last) continue;
+    if (slash == std::string_view::npos || matches(*e.object, name)) return e.object;
+  }
+  return nullptr;
+}
+
+GameObject* World::findIncludingInactive(std::string_view name) const {
+  auto slash = name.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  auto it = byName_.find(last);
+  if (it == byName_.end()) return nullptr;
+  for (const IndexEntry& e : it->second.entries) {
+    if (!live(e) || e.object->name_ != last) continue;
+    if (slash == std::string_view::npos || matches(*e.object, name)) return e.object;
+  }
+  return nullptr;
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) return nullptr;
+  for (const IndexEntry& e : it->second.entries)
+    if (live(e) && e.object->activeInHierarchy_ && e.object->tag_ == tag) return e.object;
+  return nullptr;
+}
+
+std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) return out;
+  for (const IndexEntry& e : it->second.entries)
+    if (live(e) && e.object->activeInHierarchy_ && e.object->tag_ == tag) out.push_back(e.object);
+  return out;
+}
+
+Component* World::findComponent(std::string_view typeName) const {
+  Component* inactive = nullptr;
+  std::vector<GameObject*> all;
+  for (const Slot& s : slots_)
+    if (s.object) all.push_back(s.object.get());
+  std::sort(all.begin(), all.end(), [](GameObject* a, GameObject* b) { return a->order_ < b->order_; });
+  for (GameObject* o : all) {
+    if (Component* c = o->getComponent(typeName)) {
+      if (o->activeInHierarchy_) return c;
+      if (!inactive) inactive = c;
+    }
+  }
+  return inactive;
+}
+
+// ---------------------------------------------------------------- activation
+
+void World::activate(GameObject& object) {
+  bool parentActive = object.parent() ? object.parent()->activeInHierarchy_ : true;
+  if (parentActive && !object.activeInHierarchy_) setActiveInHierarchy(object, true);
+}
+
+void World::deactivate(GameObject& object) {
+  if (object.activeInHierarchy_) setActiveInHierarchy(object, false);
+}
+
+void World::setActiveInHierarchy(GameObject& object, bool active) {
+  ObjectRef self = object.ref();
+  object.activeInHierarchy_ = active;
+  if (active) {
+    object.everActive_ = true;
+    // Index loop: a hook may add components.
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+      Component& c = *object.components_[i];
+      if (!c.awoken_) {
+        c.awoken_ = true;
+        guarded(c, "awake", [&] { c.awake(); });
+        if (!get(self) || !object.activeInHierarchy_) return;
+      }
+      if (c.enabled_ && !c.enableCalled_) {
+        enableComponent(c);
+        if (!get(self) || !object.activeInHierarchy_) return;
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+      Component& c = *object.components_[i];
+      stopSequences(c);
+      if (c.enableCalled_) disableComponent(c);
+      if (!get(self)) return;
+    }
+  }
+  for (ObjectListener* l : listeners_) l->onActiveChanged(object, active);
+  // Children follow, each by its own flag.
+  std::vector<ObjectRef> kids = object.children_;
+  for (const ObjectRef& k : kids) {
+    GameObject* c = get(k);
+    if (!c || c->parent_ != self) continue;
+    bool want = active && c->activeSelf_;
+    if (c->activeInHierarchy_ != want) setActiveInHierarchy(*c, want);
+  }
+}
+
+void World::componentAttached(GameObject& object, Component& c) {
+  c.id_ = ++nextComponentId_;
+  if (!object.activeInHierarchy_) return;
+  c.awoken_ = true;
+  guarded(c, "awake", [&] { c.awake(); });
+  if (c.enabled_ && !c.enableCalled_ && object.activeInHierarchy_ && !c.destroyed_) enableComponent(c);
+}
+
+void World::componentEnabledChanged(Component& c) {
+  if (!c.object().activeInHierarchy_ || !c.awoken_) return;
+  if (c.enabled_ && !c.enableCalled_) enableComponent(c);
+  else if (!c.enabled_ && c.enableCalled_) disableComponent(c);
+}
+
+void World::enableComponent(Component& c) {
+  c.enableCalled_ = true;
+  c.updateSlot_ = static_cast<std::int32_t>(updates_.size());
+  updates_.push_back(&c);
+  if (!c.started_ && !c.startQueued_) {
+    c.startQueued_ = true;
+    pendingStarts_.push_back(&c);
+  }
+  guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void World::disableComponent(Component& c) {
+  c.enableCalled_ = false;
+  removeFromUpdates(c);
+  guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void World::removeFromUpdates(Component& c) {
+  if (c.updateSlot_ < 0) return;
+  updates_[static_cast<std::size_t>(c.updateSlot_)] = nullptr;
+  c.updateSlot_ = -1;
+  ++updateHoles_;
+}
+
+void World::removeListener(ObjectListener* listener) { std::erase(listeners_, listener); }
+
+// ---------------------------------------------------------------- the frame
+
+void World::runStarts() {
+  if (pendingStarts_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pendingStarts_);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Component* c = batch[i];
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) {
+      // Not started yet because it was switched off again: it starts once it is back on.
+      continue;
+    }
+    c->started_ = true;
+    guarded(*c, "start", [&] { c->start(); });
+  }
+}
+
+void World::runUpdates() {
+  const std::size_t n = updates_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = updates_[i];
+    if (c && c->started_) guarded(*c, "update", [c] { c->update(); });
+  }
+}
+
+void World::runPhysicsSteps() {
+  const std::size_t n = updates_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = updates_[i];
+    if (c && c->started_) guarded(*c, "physicsStep", [c] { c->physicsStep(); });
+  }
+}
+
+void World::endOfFrame() {
+  while (!pendingDestroys_.empty()) {
+    std::vector<ObjectRef> batch;
+    batch.swap(pendingDestroys_);
+    for (const ObjectRef& r : batch)
+      if (GameObject* o = get(r)) destroyNow(*o);
+  }
+  if (updateHoles_ > 32 && updateHoles_ * 4 > updates_.size()) {
+    std::size_t w = 0;
+    for (Component* c : updates_) {
+      if (!c) continue;
+      c->updateSlot_ = static_cast<std::int32_t>(w);
+      updates_[w++] = c;
+    }
+    updates_.resize(w);
+    updateHoles_ = 0;
+  }
+  if (pendingStarts_.size() > 64) std::erase(pendingStarts_, nullptr);
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+World::Call* World::newCall() {
+  if (freeCalls_.empty()) {
+    constexpr std::size_t kBlock = 256;
+    callBlocks_.push_back(std::make_unique<Call[]>(kBlock));
+    Call* block = callBlocks_.back().get();
+    for (std::size_t i = kBlock; i-- > 0;) freeCalls_.push_back(&block[i]);
+  }
+  Call* c = freeCalls_.back();
+  freeCalls_.pop_back();
+  return c;
+}
+
+void World::freeCall(Call* call) {
+  call->component = nullptr;
+  freeCalls_.push_back(call);
+}
+
+void World::schedule(Component& c, const MethodInfo& method, double delay, double interval, bool realTime) {
+  Call* call = newCall();
+  call->due = (realTime ? time_.realTime() : time_.time()) + std::max(delay, 0.0);
+  call->seq = ++callSeq_;
+  call->component = &c;
+  call->componentId = c.id_;
+  call->object = c.object().ref();
+  call->method = &method;
+  call->interval = interval;
+  call->cancelled = false;
+  auto& heap = realTime ? realCalls_ : scaledCalls_;
+  heap.push_back(call);
+  std::push_heap(heap.begin(), heap.end(), CallLater{});
+  ++pendingCalls_;
+}
+
+void World::cancelCalls(Component& c, std::string_view method) {
+  for (auto* heap : {&scaledCalls_, &realCalls_})
+    for (Call* call : *heap)
+      if (call->component == &c && call->componentId == c.id_ && (method.empty() || call->method->name == method))
+        call->cancelled = true;
+}
+
+bool World::hasPendingCall(const Component& c, std::string_view method) const {
+  for (const auto* heap : {&scaledCalls_, &realCalls_})
+    for (const Call* call : *heap)
+      if (!call->cancelled && call->component == &c && call->componentId == c.id_ &&
+          (method.empty() || call->method->name == method))
+        return true;
+  return false;
+}
+
+std::size_t World::pendingCallCount() const { return pendingCalls_; }
+
+void World::fireCalls(std::vector<Call*>& heap, double now) {
+  // Calls made by a firing call are due one frame later at the earliest, as a delay of 0 is.
+  std::uint64_t lastSeq = callSeq_;
+  while (!heap.empty() && heap.front()->due <= now && heap.front()->seq <= lastSeq) {
+    std::pop_heap(heap.begin(), heap.end(), CallLater{});
+    Call* call = heap.back();
+    heap.pop_back();
+    --pendingCalls_;
+    GameObject* o = get(call->object);
+    bool alive = o && !call->cancelled && o->hasComponentId(call->componentId, call->component);
+    if (!alive) {
+      freeCall(call);
+      continue;
+    }
+    Component& comp = *call->component;
+    const MethodInfo& m = *call->method;
+    if (call->interval >= 0) {
+      call->due += std::max(call->interval, 1e-6);
+      call->seq = ++callSeq_;
+      heap.push_back(call);
+      std::push_heap(heap.begin(), heap.end(), CallLater{});
+      ++pendingCalls_;
+    } else {
+      freeCall(call);
+    }
+    guarded(comp, m.name.c_str(), [&] { m.invoke(&comp, Value()); });
+  }
+}
+
+void World::runDelayedCalls(double now, double realNow) {
+  fireCalls(scaledCalls_, now);
+  fireCalls(realCalls_, realNow);
+}
+
+// ---------------------------------------------------------------- sequences
+
+void World::startSequence(Component& c, Sequence sequence) {
+  if (!sequence.valid()) return;
+  if (!c.object().activeInHierarchy_) {
+    log_.error(c.typeName() + ": a sequence cannot start while \"" + c.object().name() + "\" is inactive");
+    return;
+  }
+  auto s = std::make_unique<RunningSequence>();
+  s->handle = sequence.release();
+  s->component = &c;
+  s->componentId = c.id_;
+  s->object = c.object().ref();
+  s->wakeAt = 0;
+  s->suspendedFrame = 0;
+  s->stopped = false;
+  RunningSequence* raw = s.get();
+  sequences_.push_back(std::move(s));
+  firstRun(*raw);
+}
+
+void World::firstRun(RunningSequence& s) {
+  resumeSequence(s);
+  noteSuspended(s, time_.time(), time_.realTime(), time_.frameCount());
+}
+
+void World::noteSuspended(RunningSequence& s, double now, double realNow, std::uint64_t frame) {
+  if (!s.handle) return;
+  const WaitRequest& next = s.handle.promise().wait;
+  s.suspendedFrame = frame;
+  s.wakeAt = next.kind == WaitKind::Real ? realNow + next.seconds : now + next.seconds;
+}
+
+void World::resumeSequence(RunningSequence& s) {
+  Sequence::Handle h = s.handle;
+  Sequence::Handle outer = runningHandle_;
+  runningHandle_ = h;
+  h.resume();
+  runningHandle_ = outer;
+  auto& promise = h.promise();
+  if (promise.error) {
+    std::exception_ptr e = std::exchange(promise.error, nullptr);
+    std::string name = s.stopped ? std::string("sequence") : s.component->typeName();
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      log_.error(name + " sequence: " + ex.what());
+    } catch (...) {
+      log_.error(name + " sequence: unknown error");
+    }
+    s.stopped = true;
+  }
+  if (s.stopped || h.done()) {
+    s.stopped = true;
+    h.destroy();
+    s.handle = {};
+  }
+}
+
+void World::runSequences(double now, double realNow, std::uint64_t frame) {
+  const std::size_t n = sequences_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    RunningSequence& s = *sequences_[i];
+    if (s.stopped || !s.handle) continue;
+    GameObject* o = get(s.object);
+    if (!o || !o->hasComponentId(s.componentId, s.component)) {
+      s.stopped = true;
+      s.handle.destroy();
+      s.handle = {};
+      continue;
+    }
+    auto& w = s.handle.promise().wait;
+    bool due = false;
+    switch (w.kind) {
+      case WaitKind::None: due = true; break;
+      case WaitKind::NextFrame: due = s.suspendedFrame < frame; break;
+      case WaitKind::Scaled: due = s.suspendedFrame < frame && now >= s.wakeAt; break;
+      case WaitKind::Real: due = s.suspendedFrame < frame && realNow >= s.wakeAt; break;
+      case WaitKind::Until: due = s.suspendedFrame < frame && w.until && w.until(); break;
+    }
+    if (!due) continue;
+    resumeSequence(s);
+    noteSuspended(s, now, realNow, frame);
+  }
+  std::erase_if(sequences_, [](const auto& s) { return s->stopped && !s->handle; });
+}
+
+void World::stopSequences(Component& c) {
+  for (auto& s : sequences_) {
+    if (s->stopped || s->component != &c || s->componentId != c.id_) continue;
+    s->stopped = true;
+    if (s->handle && s->handle != runningHandle_) {
+      s->handle.destroy();
+      s->handle = {};
+    }
+  }
+}
+
+std::size_t World::runningSequenceCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(sequences_.begin(), sequences_.end(), [](const auto& s) { return !s->stopped; }));
+}
+
+}  // namespace mr

@@ -1,0 +1,227 @@
+#pragma once
+// The world owns every scene object and runs their components.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/sequence.h"
+#include "platform/engine/time.h"
+
+namespace mr {
+
+class App;
+struct MethodInfo;
+struct TypeInfo;
+class TypeRegistry;
+class Log;
+
+// A facility of the runtime that wants to hear about objects (physics bodies, tweens).
+class ObjectListener {
+ public:
+  virtual ~ObjectListener() = default;
+  virtual void onActiveChanged(GameObject& /*object*/, bool /*activeInHierarchy*/) {}
+  virtual void onDestroying(GameObject& /*object*/) {}
+};
+
+class World {
+ public:
+  World(App& app, const Time& time, const TypeRegistry& types, Log& log);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  App& app() const { return app_; }
+  const TypeRegistry& types() const { return types_; }
+  const Time& time() const { return time_; }
+  Log& log() const { return log_; }
+
+  // A new root object in the current scene (or under `parent`), active unless told otherwise.
+  GameObject& create(std::string name, GameObject* parent = nullptr, bool active = true);
+  // A copy of `source` and its subtree with every registered field; references inside the copy
+  // point at the copy. The copy is active when the source is active itself.
+  GameObject& instantiate(const GameObject& source, GameObject* parent = nullptr);
+  // Removed at the end of the frame (with its children).
+  void destroy(GameObject& object);
+  void destroy(const ObjectRef& object);
+  // Removed at once (scene unloads, shutdown).
+  void destroyNow(GameObject& object);
+
+  GameObject* get(const ObjectRef& ref) const;
+  GameObject* get(std::uint32_t index, std::uint32_t generation) const;
+
+  // First active object with that name / tag in scene order. A name with "/" is a path ending in it.
+  GameObject* find(std::string_view name) const;
+  GameObject* findWithTag(std::string_view tag) const;
+  std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  // The first object of that name, active or not, in scene order.
+  GameObject* findIncludingInactive(std::string_view name) const;
+  // First component of that registered type name: active objects first, then inactive ones.
+  Component* findComponent(std::string_view typeName) const;
+  template <class T>
+  T* findObjectOfType() const {
+    for (GameObject* o : roots())
+      if (T* t = o->getComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+
+  // Root objects in scene order.
+  std::vector<GameObject*> roots() const;
+  std::size_t objectCount() const { return live_; }
+
+  // The scene that new objects join.
+  int currentScene() const { return currentScene_; }
+  void setCurrentScene(int handle) { currentScene_ = handle; }
+  static constexpr int kKeptScene = -1;
+  // Keep a root object (and its subtree) across scene loads.
+  void keepAcrossLoads(GameObject& object);
+  // Destroys every object of a scene at once.
+  void unloadScene(int handle);
+
+  // ---- the frame loop's side ----
+  void runStarts();
+  void runUpdates();
+  void runPhysicsSteps();
+  void runDelayedCalls(double now, double realNow);
+  void runSequences(double now, double realNow, std::uint64_t frame);
+  void endOfFrame();
+
+  // Calls into game code go through here: a MissingObject or another exception is logged with the
+  // class and the hook, never let through.
+  template <class F>
+  void guarded(Component& c, const char* hook, F&& f);
+
+  void addListener(ObjectListener* listener) { listeners_.push_back(listener); }
+  void removeListener(ObjectListener* listener);
+
+  // ---- delayed calls and sequences (Component forwards here) ----
+  void schedule(Component& c, const MethodInfo& method, double delay, double interval, bool realTime);
+  void cancelCalls(Component& c, std::string_view method);
+  bool hasPendingCall(const Component& c, std::string_view method) const;
+  std::size_t pendingCallCount() const;
+  void startSequence(Component& c, Sequence sequence);
+  void stopSequences(Component& c);
+  std::size_t runningSequenceCount() const;
+
+  // ---- used by GameObject and Component ----
+  void nameChanged(GameObject& object, const std::string& oldName);
+  void tagChanged(GameObject& object, const std::string& oldTag);
+  void componentAttached(GameObject& object, Component& c);
+  void activate(GameObject& object);
+  void deactivate(GameObject& object);
+  void componentEnabledChanged(Component& c);
+  std::uint64_t nextOrder() { return ++order_; }
+  void logError(const std::string& text) const;
+
+ private:
+  struct Slot {
+    std::unique_ptr<GameObject> object;
+    std::uint32_t generation = 1;
+  };
+  struct Call {
+    double due;
+    std::uint64_t seq;
+    Component* component;
+    std::uint64_t componentId;
+    ObjectRef object;
+    const MethodInfo* method;
+    double interval;  // < 0: once
+    bool cancelled;
+  };
+  struct CallLater {
+    bool operator()(const Call* a, const Call* b) const {
+      return a->due != b->due ? a->due > b->due : a->seq > b->seq;
+    }
+  };
+  struct RunningSequence {
+    Sequence::Handle handle;
+    Component* component;
+    std::uint64_t componentId;
+    ObjectRef object;
+    double wakeAt;
+    std::uint64_t suspendedFrame;
+    bool stopped;
+  };
+  struct SvHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Objects by name or tag in scene order. Destroyed objects are dropped lazily: an entry is live
+  // while its slot still has that generation.
+  struct IndexEntry {
+    GameObject* object;
+    std::uint32_t index;
+    std::uint32_t generation;
+  };
+  struct IndexList {
+    std::vector<IndexEntry> entries;
+    std::size_t dead = 0;
+  };
+  using NameIndex = std::unordered_map<std::string, IndexList, SvHash, std::equal_to<>>;
+  bool live(const IndexEntry& e) const {
+    return e.index < slots_.size() && slots_[e.index].generation == e.generation && slots_[e.index].object;
+  }
+
+  void indexAdd(NameIndex& index, const std::string& key, GameObject* object);
+  void indexRemove(NameIndex& index, const std::string& key, GameObject* object, bool eager);
+  void setActiveInHierarchy(GameObject& object, bool active);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void removeFromUpdates(Component& c);
+  void destroyComponentNow(Component& c);
+  void destroySubtreeNow(GameObject& object);
+  void releaseSlot(GameObject& object);
+  void resumeSequence(RunningSequence& s);
+  void noteSuspended(RunningSequence& s, double now, double realNow, std::uint64_t frame);
+  void firstRun(RunningSequence& s);
+  void fireCalls(std::vector<Call*>& heap, double now);
+  Call* newCall();
+  void freeCall(Call* call);
+  bool matches(const GameObject& o, std::string_view name) const;
+
+  App& app_;
+  const Time& time_;
+  const TypeRegistry& types_;
+  Log& log_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::size_t live_ = 0;
+  std::uint64_t order_ = 0;
+  std::uint64_t nextComponentId_ = 0;
+  int currentScene_ = 0;
+
+  NameIndex byName_;
+  NameIndex byTag_;
+
+  std::vector<Component*> updates_;  // enabled components of active objects, in enable order
+  std::size_t updateHoles_ = 0;
+  std::vector<Component*> pendingStarts_;
+  std::vector<ObjectRef> pendingDestroys_;
+
+  std::vector<Call*> scaledCalls_;  // binary heaps ordered by CallLater
+  std::vector<Call*> realCalls_;
+  std::vector<std::unique_ptr<Call[]>> callBlocks_;
+  std::vector<Call*> freeCalls_;
+  std::uint64_t callSeq_ = 0;
+  std::size_t pendingCalls_ = 0;
+
+  std::vector<std::unique_ptr<RunningSequence>> sequences_;
+  Sequence::Handle runningHandle_;
+
+  std::vector<ObjectListener*> listeners_;
+};
+
+template <class F>
+void World::guarded(Component& c, const char* hook, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    logError(c.typeName() + "." + hook + " on \"" + c.object().name() + "\": " + e.what());
+  }
+}
+
+}  // namespace mr

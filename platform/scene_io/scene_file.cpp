@@ -1,0 +1,361 @@
+#include "platform/scene_io/scene_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/registry.h"
+#include "platform/engine/world.h"
+#include "platform/log/log.h"
+
+namespace mr {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A reference waiting for its object: the index of the target in the scene's object list.
+constexpr std::string_view kRefKey = "\x01ref";
+
+struct FieldSpec {
+  const FieldInfo* field;
+  Value value;
+  std::string pointer;
+};
+
+struct ComponentSpec {
+  const TypeInfo* type;
+  bool enabled = true;
+  std::vector<FieldSpec> fields;
+  std::string pointer;
+};
+
+struct ObjectSpec {
+  std::string name;
+  std::string tag = "Untagged";
+  bool active = true;
+  Vec3 position;
+  Vec3 rotation;
+  Vec3 scale = Vec3::one();
+  int parent = -1;
+  std::vector<ComponentSpec> components;
+};
+
+class SceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Prepared : public PreparedScene {
+ public:
+  std::string file;
+  std::vector<ObjectSpec> objects;  // parents before children, in file order
+
+  void build(World& world) const override;
+};
+
+Value resolveRefs(const Value& v, const std::vector<GameObject*>& made) {
+  if (v.isMap()) {
+    if (const Value* idx = v.find(kRefKey)) return made[static_cast<std::size_t>(idx->asInt())]->ref();
+    return v;
+  }
+  if (v.isList()) {
+    Value::List out;
+    out.reserve(v.asList().size());
+    for (const Value& e : v.asList()) out.push_back(resolveRefs(e, made));
+    return out;
+  }
+  return v;
+}
+
+void Prepared::build(World& world) const {
+  std::vector<GameObject*> made;
+  made.reserve(objects.size());
+  for (const ObjectSpec& s : objects) {
+    GameObject* parent = s.parent >= 0 ? made[static_cast<std::size_t>(s.parent)] : nullptr;
+    // Roots start inactive so that no hook runs before every field of the scene is set.
+    GameObject& o = world.create(s.name, parent, parent ? s.active : false);
+    o.setTag(s.tag);
+    o.setLocalPosition(s.position);
+    o.setLocalEulerAngles(s.rotation);
+    o.setLocalScale(s.scale);
+    made.push_back(&o);
+  }
+  std::vector<std::pair<Component*, const ComponentSpec*>> comps;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (const ComponentSpec& cs : objects[i].components) {
+      Component& c = made[i]->attach(cs.type->create(), nullptr);
+      c.setEnabled(cs.enabled);
+      comps.emplace_back(&c, &cs);
+    }
+  }
+  for (auto& [c, cs] : comps) {
+    for (const FieldSpec& f : cs->fields) {
+      std::string error;
+      Value v = f.field->isReference ? resolveRefs(f.value, made) : f.value;
+      if (!f.field->set(c, v, error)) world.log().error(file + ": " + f.pointer + ": " + error);
+    }
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (objects[i].parent < 0 && objects[i].active) made[i]->setActive(true);
+}
+
+class Reader {
+ public:
+  Reader(std::string_view file, const TypeRegistry& types) : file_(file), types_(types) {}
+
+  std::unique_ptr<Prepared> read(const json& doc) {
+    auto out = std::make_unique<Prepared>();
+    out->file = file_;
+    prepared_ = out.get();
+    if (!doc.is_object()) fail("", "expected a JSON object with \"objects\"");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+      if (it.key() != "objects" && it.key() != "name")
+        fail("/" + it.key(), "unknown key (expected \"objects\" or \"name\")");
+    auto objs = doc.find("objects");
+    if (objs == doc.end()) fail("", "missing \"objects\"");
+    if (!objs->is_array()) fail("/objects", "expected an array of objects");
+    for (std::size_t i = 0; i < objs->size(); ++i) readObject((*objs)[i], "/objects/" + std::to_string(i), -1);
+    return out;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& pointer, const std::string& what) {
+    throw SceneError(file_ + ": at " + (pointer.empty() ? "/" : pointer) + ": " + what);
+  }
+
+  static Vec3 vec3(const json& j) {
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  }
+
+  Vec3 readVec3(const json& j, const std::string& pointer) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+      fail(pointer, "expected [x, y, z]");
+    return vec3(j);
+  }
+
+  void readObject(const json& j, const std::string& pointer, int parent) {
+    if (!j.is_object()) fail(pointer, "expected an object");
+    int index = static_cast<int>(prepared_->objects.size());
+    prepared_->objects.emplace_back();
+    ObjectSpec spec;
+    spec.parent = parent;
+    const json* children = nullptr;
+    const json* components = nullptr;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      const json& v = it.value();
+      std::string p = pointer + "/" + k;
+      if (k == "name") {
+        if (!v.is_string()) fail(p, "expected the object's name as a text");
+        spec.name = v.get<std::string>();
+      } else if (k == "tag") {
+        if (!v.is_string()) fail(p, "expected a tag as a text");
+        spec.tag = v.get<std::string>();
+      } else if (k == "active") {
+        if (!v.is_boolean()) fail(p, "expected true or false");
+        spec.active = v.get<bool>();
+      } else if (k == "position") {
+        spec.position = readVec3(v, p);
+      } else if (k == "rotation") {
+        spec.rotation = readVec3(v, p);
+      } else if (k == "scale") {
+        spec.scale = readVec3(v, p);
+      } else if (k == "components") {
+        if (!v.is_array()) fail(p, "expected an array of components");
+        components = &v;
+      } else if (k == "children") {
+        if (!v.is_array()) fail(p, "expected an array of objects");
+        children = &v;
+      } else {
+        fail(p, "unknown key (expected name, tag, active, position, rotation, scale, components or children)");
+      }
+    }
+    if (!j.contains("name")) fail(pointer, "missing \"name\"");
+    std::string path = parent >= 0 ? paths_[static_cast<std::size_t>(parent)] + "/" + spec.name : spec.name;
+    paths_.push_back(path);
+    byPath_.emplace(path, index);  // the first object of a path wins, as in a find
+    if (components)
+      for (std::size_t i = 0; i < components->size(); ++i)
+        spec.components.push_back(readComponent((*components)[i], pointer + "/components/" + std::to_string(i)));
+    prepared_->objects[static_cast<std::size_t>(index)] = std::move(spec);
+    if (children)
+      for (std::size_t i = 0; i < children->size(); ++i)
+        readObject((*children)[i], pointer + "/children/" + std::to_string(i), index);
+  }
+
+  ComponentSpec readComponent(const json& j, const std::string& pointer) {
+    if (!j.is_object()) fail(pointer, "expected a component object with \"type\"");
+    auto t = j.find("type");
+    if (t == j.end() || !t->is_string()) fail(pointer, "expected \"type\" with the component's class name");
+    const TypeInfo* type = types_.find(t->get<std::string>());
+    if (!type || !type->create) fail(pointer + "/type", "unknown component type \"" + t->get<std::string>() + "\"");
+    ComponentSpec cs;
+    cs.type = type;
+    cs.pointer = pointer;
+    std::unique_ptr<Component> probe;  // checks plain values before the scene is built
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      std::string p = pointer + "/" + k;
+      if (k == "type") continue;
+      if (k == "enabled") {
+        if (!it->is_boolean()) fail(p, "expected true or false");
+        cs.enabled = it->get<bool>();
+      } else if (k == "fields") {
+        if (!it->is_object()) fail(p, "expected an object of field values");
+        for (auto f = it->begin(); f != it->end(); ++f) {
+          std::string fp = p + "/" + escape(f.key());
+          const FieldInfo* info = type->field(f.key());
+          if (!info) fail(fp, "unknown field of " + type->name);
+          FieldSpec spec{info, toValue(f.value(), fp, info->isReference), fp};
+          if (!info->isReference) {
+            if (!probe) probe = type->create();
+            std::string error;
+            if (!info->set(probe.get(), spec.value, error)) fail(fp, error);
+          }
+          cs.fields.push_back(std::move(spec));
+        }
+      } else {
+        fail(p, "unknown key (expected type, enabled or fields)");
+      }
+    }
+    return cs;
+  }
+
+  static std::string escape(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+      if (c == '~') out += "~0";
+      else if (c == '/') out += "~1";
+      else out += c;
+    }
+    return out;
+  }
+
+  Value toValue(const json& j, const std::string& pointer, bool refsAllowed) {
+    switch (j.type()) {
+      case json::value_t::null: return Value();
+      case json::value_t::boolean: return j.get<bool>();
+      case json::value_t::number_integer: return j.get<std::int64_t>();
+      case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
+      case json::value_t::number_float: return j.get<double>();
+      case json::value_t::string: return j.get<std::string>();
+      case json::value_t::array: {
+        Value::List list;
+        list.reserve(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i)
+          list.push_back(toValue(j[i], pointer + "/" + std::to_string(i), refsAllowed));
+        return list;
+      }
+      case json::value_t::object: {
+        auto r = j.find("ref");
+        if (j.size() != 1 || r == j.end() || !r->is_string())
+          fail(pointer, "expected a reference {\"ref\": \"path/to/object\"}");
+        if (!refsAllowed) fail(pointer, "this field takes no reference");
+        Value placeholder = Value::Map{{std::string(kRefKey), Value(-1)}};
+        refs_.push_back({r->get<std::string>(), pointer});
+        // Resolved once every object of the file is known (a reference may point forward).
+        placeholder.asMap()[0].second = Value(static_cast<std::int64_t>(refs_.size() - 1));
+        return placeholder;
+      }
+      default: fail(pointer, "unsupported value");
+    }
+  }
+
+ public:
+  // Turns reference placeholders (indexes into refs_) into object indexes.
+  void resolveAll() {
+    for (ObjectSpec& o : prepared_->objects)
+      for (ComponentSpec& c : o.components)
+        for (FieldSpec& f : c.fields)
+          if (f.field->isReference) f.value = resolveValue(f.value);
+  }
+
+ private:
+  Value resolveValue(const Value& v) {
+    if (v.isMap()) {
+      const Value* idx = v.find(kRefKey);
+      const auto& [path, pointer] = refs_[static_cast<std::size_t>(idx->asInt())];
+      auto it = byPath_.find(path);
+      if (it == byPath_.end()) fail(pointer, "dangling reference: no object \"" + path + "\" in this file");
+      return Value::Map{{std::string(kRefKey), Value(it->second)}};
+    }
+    if (v.isList()) {
+      Value::List out;
+      for (const Value& e : v.asList()) out.push_back(resolveValue(e));
+      return out;
+    }
+    return v;
+  }
+
+  std::string file_;
+  const TypeRegistry& types_;
+  Prepared* prepared_ = nullptr;
+  std::vector<std::string> paths_;
+  std::unordered_map<std::string, int> byPath_;
+  std::vector<std::pair<std::string, std::string>> refs_;  // path, pointer
+};
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+  std::size_t line = 1, col = 1;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+}  // namespace
+
+std::unique_ptr<PreparedScene> prepareSceneText(std::string_view text, std::string_view fileName,
+                                                const TypeRegistry& types, std::string& error) {
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    auto colon = what.rfind(": ");
+    error = std::string(fileName) + ": at " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) +
+            ": not valid JSON (" + (colon != std::string::npos ? what.substr(colon + 2) : what) + ")";
+    return nullptr;
+  }
+  try {
+    Reader reader(fileName, types);
+    auto prepared = reader.read(doc);
+    reader.resolveAll();
+    return prepared;
+  } catch (const SceneError& e) {
+    error = e.what();
+    return nullptr;
+  }
+}
+
+SceneFileSource::SceneFileSource(std::filesystem::path folder, const TypeRegistry& types)
+    : folder_(std::move(folder)), types_(types) {}
+
+std::unique_ptr<PreparedScene> SceneFileSource::prepare(const SceneEntry& entry, std::string& error) {
+  // The table's file names are ours; still, a scene is only ever read from inside the scene folder.
+  std::filesystem::path rel(entry.file);
+  if (rel.is_absolute() || rel.lexically_normal().string().starts_with("..")) {
+    error = "scene \"" + entry.name + "\": file \"" + entry.file + "\" is outside the scene folder";
+    return nullptr;
+  }
+  std::filesystem::path path = folder_ / rel;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path.string() + ": cannot read the scene file";
+    return nullptr;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return prepareSceneText(buffer.str(), path.string(), types_, error);
+}
+
+}  // namespace mr
