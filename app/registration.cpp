@@ -1,0 +1,12 @@
+#include "app/registration.h"
+
+#include "platform/engine/registry.h"
+
+namespace mr {
+
+void registerAllTypes(TypeRegistry& registry) {
+  // Runtime facilities first, then the game's folders; one line each.
+  (void)registry;
+}
+
+}  // namespace mr

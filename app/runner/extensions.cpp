@@ -1,0 +1,10 @@
+// The runner steps that facilities bring, one line each.
+#include "app/runner/runner.h"
+
+namespace mr::runner {
+
+void registerExtensions(Runner& runner) {
+  (void)runner;
+}
+
+}  // namespace mr::runner

@@ -1,0 +1,112 @@
+#pragma once
+// The headless runner: runs the game at a fixed frame rate, feeds it the steps of a script and
+// writes the trace (one JSON line per thing the game did that someone would notice).
+//
+// Facilities add their own steps and conditions through addStep / addCondition, from a
+// register...Steps(Runner&) function listed in extensions.cpp.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/app.h"
+
+namespace mr {
+
+class TypeRegistry;
+
+namespace runner {
+
+using json = nlohmann::json;
+
+struct Options {
+  std::filesystem::path script;
+  std::optional<std::filesystem::path> trace;  // standard output when empty
+  std::optional<std::filesystem::path> saveDir;
+  bool fresh = false;
+  int fps = 30;
+  std::uint32_t seed = 1;
+};
+
+// A step or condition that cannot be carried out: the run stops with status 1 and this reason.
+struct StepError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Runner;
+// A step handler gets the step's value; it throws StepError when it cannot be done.
+using StepHandler = std::function<void(Runner&, const json& value)>;
+// A condition handler returns whether the condition holds now; it throws StepError when malformed.
+using ConditionHandler = std::function<bool(Runner&, const json& value)>;
+// Called on every new app (at start and after a restart), before its first scene loads; the
+// script's top-level sections are there for the facilities that read them ("ads").
+using LaunchHook = std::function<void(Runner&, App&)>;
+
+class Runner {
+ public:
+  Runner(Options options, std::ostream& err);
+  ~Runner();
+
+  // Reads and checks the script; false (message on `err`) when it is unreadable or invalid.
+  bool load();
+  // Runs it: 0 when every step ran and every expectation held, 1 otherwise.
+  int run();
+
+  void addStep(std::string name, StepHandler handler);
+  void addCondition(std::string name, ConditionHandler handler);
+  void addLaunchHook(LaunchHook hook);
+
+  // ---- for step handlers ----
+  App& app() { return *app_; }
+  const json& script() const { return script_; }
+  const Options& options() const { return options_; }
+  void runFrames(int n);
+  double frameTime() const { return 1.0 / options_.fps; }
+  // An object named by a step: "Name" (the first active object of that name) or
+  // {"with": "ComponentType"} (the first active object carrying it). Throws StepError when none.
+  GameObject& object(const json& spec, bool includeInactive = false);
+  // A component of `type` on the step's object, or the first of that type when `object` is absent.
+  Component& component(const json& step, const std::string& type);
+  // Writes one trace line of `type` with the common keys.
+  void trace(const std::string& type, json fields);
+  const std::vector<json>& traceLines() const { return lines_; }
+  bool evaluate(const json& cond);
+  // Value conversions between the runtime and JSON.
+  static json toJson(const Value& v);
+  static Value fromJson(const json& j);
+  // Floats compare within 1e-4; objects by name.
+  static bool matches(const json& expected, const json& actual);
+
+ private:
+  void launch(bool first);
+  void installTrace(App& app);
+  void runStep(std::size_t index, const json& step);
+  void registerBuiltins();
+
+  Options options_;
+  std::ostream& err_;
+  json script_;
+  std::unique_ptr<TypeRegistry> types_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<std::ostream> traceFile_;
+  std::ostream* traceOut_ = nullptr;
+  std::vector<json> lines_;
+  std::uint64_t frame_ = 0;  // frames since the first launch, across restarts
+  double scaledBase_ = 0, realBase_ = 0;
+  std::map<std::string, StepHandler> steps_;
+  std::map<std::string, ConditionHandler> conditions_;
+  std::vector<LaunchHook> launchHooks_;
+};
+
+// Each facility that brings steps defines one of these (see extensions.cpp).
+void registerExtensions(Runner& runner);
+
+}  // namespace runner
+}  // namespace mr
