@@ -24,7 +24,7 @@ class TypeRegistry;
 
 namespace runner {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 struct Options {
   std::filesystem::path script;

@@ -85,6 +85,13 @@ std::unique_ptr<Component> TypeRegistry::create(std::string_view name) const {
   return c;
 }
 
+std::vector<const TypeInfo*> TypeRegistry::sharedTypes() const {
+  std::vector<const TypeInfo*> out;
+  for (const auto& t : types_)
+    if (t->instance) out.push_back(t.get());
+  return out;
+}
+
 std::vector<std::string> TypeRegistry::names() const {
   std::vector<std::string> out;
   for (const auto& t : types_) out.push_back(t->name);

@@ -44,6 +44,7 @@ struct TypeInfo {
   std::string name;
   std::vector<std::string> bases;  // other names it answers to (a base class's)
   std::function<std::unique_ptr<Component>()> create;  // empty for plain (non-component) types
+  std::function<void*()> instance;  // shared state types: the running app's one object
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::unordered_map<std::string, std::size_t> fieldIndex;
@@ -185,6 +186,20 @@ class TypeRegistry {
     }
     return info;
   }
+
+  // Registers a plain shared-state class (not a component) with the accessor of its one object.
+  template <class T>
+  TypeInfo& addShared(std::string name, T& (*instance)()) {
+    TypeInfo& info = newType(std::move(name), typeid(T));
+    info.instance = [instance]() -> void* { return &instance(); };
+    if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
+      TypeBuilder<T> builder(info);
+      T::describe(builder);
+    }
+    return info;
+  }
+  // Every registered shared-state type.
+  std::vector<const TypeInfo*> sharedTypes() const;
 
   const TypeInfo* find(std::string_view name) const;
   const TypeInfo* find(const std::type_info& type) const;

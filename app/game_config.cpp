@@ -1,0 +1,24 @@
+#include "app/game_config.h"
+
+#include <cstdlib>
+
+namespace mr::game {
+
+std::vector<SceneEntry> sceneTable() {
+  return {
+      {0, "MainMenu", "main_menu.json"},
+      {1, "LevelSelection", "level_selection.json"},
+      {2, "Gameplay", "gameplay.json"},
+      {3, "Demo", "demo.json"},
+  };
+}
+
+std::filesystem::path assetsFolder() {
+  const char* env = std::getenv("MILKRUN_ASSETS");
+  if (env && *env) return env;
+  return MILKRUN_ASSETS_DIR;
+}
+
+std::filesystem::path sceneFolder() { return assetsFolder() / "scenes"; }
+
+}  // namespace mr::game

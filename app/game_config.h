@@ -1,0 +1,16 @@
+#pragma once
+// The game's scene table and where its assets live.
+#include <filesystem>
+#include <vector>
+
+#include "platform/engine/scenes.h"
+
+namespace mr::game {
+
+// Build index 0 "MainMenu", 1 level selection, 2 "Gameplay", 3 the demo shown by `make run`.
+std::vector<SceneEntry> sceneTable();
+// assets/ of the source tree, or $MILKRUN_ASSETS when set.
+std::filesystem::path assetsFolder();
+std::filesystem::path sceneFolder();
+
+}  // namespace mr::game

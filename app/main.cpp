@@ -1,0 +1,133 @@
+// milkrun: the game's command line. Until the desktop client lands, the game runs headless.
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/game_config.h"
+#include "app/runner/runner.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short missions
+
+usage:
+  milkrun                       run the bundled demo headless and print what happened
+  milkrun --headless --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N]
+  milkrun --help
+
+--headless        run without a window at a fixed frame rate, fed by a script
+--script FILE     the script: {"start": {...}, "ads": {...}, "steps": [...]}
+--trace FILE      write the trace (JSON lines) there instead of standard output
+--save-dir DIR    keep the store (prefs.sqlite3) and analytics in DIR
+                  (default $XDG_DATA_HOME/milkrun, else ~/.local/share/milkrun)
+--fresh           start from an empty in-memory store that nothing is saved to
+--fps N           frames per real second (default 30); each frame is 1/N s
+--seed N          the random seed (default 1)
+--summary         after the run, print a short human summary to standard error
+
+Script "start": "scene" (build index or name, default 0), "level", "network"
+("none" | "carrier" | "local"), "screen" [w, h], "prefs" (keys stored before launch:
+integers as ints, other numbers as floats, texts as strings, {"float": 1} forces a float).
+Steps run in order after the first scene has loaded, each an object with one key:
+  frames, seconds, until {until, timeout}, call, set, move, network, screen, restart,
+  dump, expect, and the steps of the facilities (press, pointer_down, pointer_up, slider,
+  toggle, text, trigger, collision, drive, input, ads).
+Every trace line has "frame" (frames since the first launch, counted on across restarts),
+"t" and "rt" (scaled and real seconds since the first launch) and "type".
+
+exit status: 0 every step ran and every expectation held; 1 a step could not be done or an
+expectation failed (the run stops there); 2 bad arguments or an unreadable or invalid script.
+)";
+
+bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+void printSummary(const mr::runner::Runner& r, int status) {
+  std::map<std::string, int> counts;
+  std::vector<std::string> scenes, errors;
+  for (const auto& line : r.traceLines()) {
+    const std::string type = line["type"].get<std::string>();
+    ++counts[type];
+    if (type == "scene") scenes.push_back(line["name"].get<std::string>());
+    if (type == "log" && line["level"] == "error") errors.push_back(line["text"].get<std::string>());
+  }
+  std::cerr << "milkrun: " << (status == 0 ? "the demo ran to the end" : "the run stopped early") << "\n";
+  std::cerr << "  scenes loaded:";
+  for (const auto& s : scenes) std::cerr << " " << s;
+  std::cerr << "\n";
+  for (const auto& [type, n] : counts) std::cerr << "  " << type << ": " << n << "\n";
+  for (const auto& e : errors) std::cerr << "  error: " << e << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mr::runner::Options options;
+  bool headless = false, summary = false, haveScript = false;
+  auto bad = [](const std::string& what) {
+    std::cerr << "milkrun: " << what << "\n(see milkrun --help)\n";
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](const char* flag) -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      (void)flag;
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--summary") {
+      summary = true;
+    } else if (a == "--fresh") {
+      options.fresh = true;
+    } else if (a == "--script" || a == "--trace" || a == "--save-dir" || a == "--fps" || a == "--seed") {
+      auto v = value(argv[i]);
+      if (!v) return bad(std::string(a) + " needs a value");
+      if (a == "--script") {
+        options.script = *v;
+        haveScript = true;
+      } else if (a == "--trace") {
+        options.trace = *v;
+      } else if (a == "--save-dir") {
+        options.saveDir = *v;
+      } else {
+        long long n = 0;
+        if (a == "--fps") {
+          if (!parseInt(*v, 1, 1000, n)) return bad("--fps: expected a whole number from 1 to 1000, got \"" + *v + "\"");
+          options.fps = static_cast<int>(n);
+        } else {
+          if (!parseInt(*v, 0, 4294967295LL, n)) return bad("--seed: expected a whole number from 0 to 4294967295, got \"" + *v + "\"");
+          options.seed = static_cast<std::uint32_t>(n);
+        }
+      }
+    } else {
+      return bad("unknown argument \"" + std::string(a) + "\"");
+    }
+  }
+  if (options.fresh && options.saveDir) return bad("--fresh and --save-dir exclude each other");
+  if (argc == 1) {
+    // No window yet: `make run` shows the bundled demo, played headless.
+    options.script = mr::game::assetsFolder() / "scripts" / "demo.json";
+    options.fresh = true;
+    options.trace = "/dev/null";
+    headless = haveScript = summary = true;
+  }
+  if (!headless) return bad("the desktop window is not built yet: use --headless --script FILE");
+  if (!haveScript) return bad("--headless needs --script FILE");
+
+  mr::runner::Runner runner(options, std::cerr);
+  if (!runner.load()) return 2;
+  int status = runner.run();
+  if (summary) printSummary(runner, status);
+  return status;
+}

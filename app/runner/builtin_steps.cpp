@@ -1,0 +1,280 @@
+// The runner's own steps and conditions: frames and time, calls and fields, moves, the device,
+// restarts, dumps and expectations.
+#include <cmath>
+
+#include "app/runner/runner.h"
+#include "platform/engine/registry.h"
+
+namespace mr::runner {
+
+namespace {
+
+int framesFor(double seconds, int fps) {
+  return std::max(0, static_cast<int>(std::ceil(seconds * fps - 1e-9)));
+}
+
+const std::string& str(const json& j, const char* key, const char* what) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_string())
+    throw StepError(std::string("expected \"") + key + "\" (" + what + ")");
+  return j[key].get_ref<const std::string&>();
+}
+
+Vec3 vec3(const json& j, const char* what) {
+  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+    throw StepError(std::string(what) + ": expected [x, y, z]");
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+// A value for a field: references are written as object names.
+Value fieldValue(Runner& r, const FieldInfo& f, const json& j) {
+  if (!f.isReference) return Runner::fromJson(j);
+  if (j.is_null()) return Value();
+  if (j.is_string()) return Value(r.object(j, true).ref());
+  if (j.is_array()) {
+    Value::List l;
+    for (const json& e : j) l.push_back(e.is_null() ? Value() : Value(r.object(e, true).ref()));
+    return l;
+  }
+  throw StepError("field " + f.name + " refers to objects: give an object name, null or a list of names");
+}
+
+const TypeInfo& sharedType(Runner& r, const std::string& name) {
+  for (const TypeInfo* t : r.app().types().sharedTypes())
+    if (t->name == name) return *t;
+  throw StepError("this build has no shared state \"" + name + "\"");
+}
+
+const TypeInfo& gameManager(Runner& r) { return sharedType(r, "GameManager"); }
+
+json dumpFields(const TypeInfo& type, const void* self) {
+  json out = json::object();
+  for (const FieldInfo& f : type.fields) out[f.name] = Runner::toJson(f.get(self));
+  return out;
+}
+
+json vecJson(const Vec3& v) {
+  auto r = [](float x) { return std::round(static_cast<double>(x) * 1e4) / 1e4 + 0.0; };  // no -0
+  return json::array({r(v.x), r(v.y), r(v.z)});
+}
+
+json dumpObject(const GameObject& o) {
+  json comps = json::array();
+  for (const auto& c : o.components())
+    comps.push_back({{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", dumpFields(c->type(), c.get())}});
+  return {{"name", o.name()},
+          {"tag", o.tag()},
+          {"active_self", o.activeSelf()},
+          {"active_in_hierarchy", o.activeInHierarchy()},
+          {"local_position", vecJson(o.localPosition())},
+          {"local_rotation", vecJson(o.localEulerAngles())},
+          {"local_scale", vecJson(o.localScale())},
+          {"position", vecJson(o.position())},
+          {"rotation", vecJson(o.eulerAngles())},
+          {"components", comps}};
+}
+
+void collectNames(const GameObject& o, json& out) {
+  out.push_back(o.name());
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    if (const GameObject* c = o.child(i)) collectNames(*c, out);
+}
+
+json storeValue(const StoreValue& v) {
+  return std::visit([](const auto& x) { return Runner::toJson(Value(x)); }, v);
+}
+
+}  // namespace
+
+void Runner::registerBuiltins() {
+  addStep("frames", [](Runner& r, const json& v) { r.runFrames(v.get<int>()); });
+  addStep("seconds", [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); });
+  addStep("until", [](Runner& r, const json& v) {
+    int limit = framesFor(v["timeout"].get<double>(), r.options().fps);
+    for (int i = 0; i <= limit; ++i) {
+      if (r.evaluate(v["until"])) return;
+      if (i < limit) r.runFrames(1);
+    }
+    throw StepError("condition " + v["until"].dump() + " did not hold within " + v["timeout"].dump() + " s");
+  });
+  addStep("expect", [](Runner&, const json&) {});  // handled by runStep
+
+  addStep("call", [](Runner& r, const json& v) {
+    const std::string& type = str(v, "component", "the component type");
+    const std::string& method = str(v, "method", "the method name");
+    Component& c = r.component(v, type);
+    const MethodInfo* m = c.type().method(method);
+    if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
+    Value arg;
+    if (v.contains("args")) {
+      if (!v["args"].is_array() || v["args"].size() > 1) throw StepError("\"args\": expected [] or [one value]");
+      if (!v["args"].empty()) arg = fromJson(v["args"][0]);
+    }
+    std::string error;
+    bool ok = true;
+    c.world().guarded(c, m->name.c_str(), [&] { ok = invokeMethod(*m, &c, arg, error); });
+    if (!ok) throw StepError(type + "." + method + ": " + error);
+  });
+
+  addStep("set", [](Runner& r, const json& v) {
+    if (v.is_object() && v.contains("game_manager")) {
+      const TypeInfo& gm = gameManager(r);
+      const json& fields = v["game_manager"];
+      if (!fields.is_object()) throw StepError("game_manager: expected an object of fields and values");
+      for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const FieldInfo* f = gm.field(it.key());
+        if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
+        std::string error;
+        if (!f->set(gm.instance(), fieldValue(r, *f, it.value()), error))
+          throw StepError("GameManager." + it.key() + ": " + error);
+      }
+      return;
+    }
+    const std::string& type = str(v, "component", "the component type");
+    const std::string& field = str(v, "field", "the field name");
+    if (!v.contains("value")) throw StepError("expected \"value\"");
+    Component& c = r.component(v, type);
+    const FieldInfo* f = c.type().field(field);
+    if (!f) throw StepError(type + " has no field \"" + field + "\"");
+    std::string error;
+    if (!f->set(&c, fieldValue(r, *f, v["value"]), error)) throw StepError(type + "." + field + ": " + error);
+  });
+
+  addStep("move", [](Runner& r, const json& v) {
+    if (!v.is_object() || !v.contains("object")) throw StepError("expected \"object\"");
+    GameObject& o = r.object(v["object"]);
+    std::string space = v.value("space", "world");
+    if (space != "world" && space != "local") throw StepError("\"space\": expected \"world\" or \"local\"");
+    if (!v.contains("position") && !v.contains("rotation")) throw StepError("expected \"position\" or \"rotation\"");
+    if (v.contains("position")) {
+      Vec3 p = vec3(v["position"], "position");
+      space == "world" ? o.setPosition(p) : o.setLocalPosition(p);
+    }
+    if (v.contains("rotation")) {
+      Vec3 e = vec3(v["rotation"], "rotation");
+      space == "world" ? o.setEulerAngles(e) : o.setLocalEulerAngles(e);
+    }
+  });
+
+  addStep("network", [](Runner& r, const json& v) {
+    Reachability n;
+    if (!v.is_string() || !parseReachability(v.get<std::string>(), n))
+      throw StepError("expected \"none\", \"carrier\" or \"local\"");
+    r.app().device().setReachability(n);
+  });
+  addStep("screen", [](Runner& r, const json& v) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
+        v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
+      throw StepError("expected [width, height] in pixels");
+    r.app().device().setScreenSize(v[0].get<int>(), v[1].get<int>());
+  });
+  addStep("restart", [](Runner& r, const json&) { r.launch(false); });
+
+  addStep("dump", [](Runner& r, const json& v) {
+    json data;
+    std::string what;
+    if (v == "game_manager") {
+      const TypeInfo& gm = gameManager(r);
+      what = "game_manager";
+      data = dumpFields(gm, gm.instance());
+    } else if (v == "prefs") {
+      what = "prefs";
+      data = json::object();
+      for (const StoreEntry& e : r.app().store().entries())
+        data[e.key] = {{"kind", storeKindName(kindOf(e.value))}, {"value", storeValue(e.value)}};
+    } else if (v == "scene") {
+      what = "scene";
+      json active = {{"index", r.app().scenes().activeIndex()}, {"name", r.app().scenes().activeName()}, {"objects", json::array()}};
+      json kept = {{"name", "kept across loads"}, {"objects", json::array()}};
+      for (GameObject* o : r.app().world().roots())
+        collectNames(*o, o->sceneHandle() == World::kKeptScene ? kept["objects"] : active["objects"]);
+      data = json::array({active, kept});
+    } else if (v.is_object() && v.contains("object")) {
+      GameObject& o = r.object(v["object"], true);
+      what = o.name();
+      data = dumpObject(o);
+    } else {
+      throw StepError("expected \"game_manager\", \"prefs\", \"scene\" or {\"object\": O}");
+    }
+    r.trace("dump", {{"what", what}, {"data", data}});
+  });
+
+  // ---- conditions ----
+  addCondition("scene", [](Runner& r, const json& v) {
+    if (v.is_number_integer()) return r.app().scenes().activeIndex() == v.get<int>();
+    if (v.is_string()) return r.app().scenes().activeName() == v.get<std::string>();
+    throw StepError("scene: expected a build index or a name");
+  });
+  addCondition("active", [](Runner& r, const json& v) {
+    if (!v.is_string()) throw StepError("active: expected an object name");
+    return r.app().world().find(v.get<std::string>()) != nullptr;
+  });
+  addCondition("inactive", [](Runner& r, const json& v) {
+    if (!v.is_string()) throw StepError("inactive: expected an object name");
+    return r.app().world().find(v.get<std::string>()) == nullptr;
+  });
+  addCondition("game_manager", [](Runner& r, const json& v) {
+    const TypeInfo& gm = gameManager(r);
+    if (!v.is_object()) throw StepError("game_manager: expected an object of fields and values");
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const FieldInfo* f = gm.field(it.key());
+      if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
+      if (!matches(it.value(), toJson(f->get(gm.instance())))) return false;
+    }
+    return true;
+  });
+  addCondition("prefs", [](Runner& r, const json& v) {
+    if (!v.is_object()) throw StepError("prefs: expected an object of keys and values");
+    Store& s = r.app().store();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      bool present = s.hasKey(it.key());
+      if (it.value().is_null()) {
+        if (present) return false;
+        continue;
+      }
+      if (!present) return false;
+      json actual;
+      for (const StoreEntry& e : s.entries())
+        if (e.key == it.key()) actual = storeValue(e.value);
+      if (!matches(it.value(), actual)) return false;
+    }
+    return true;
+  });
+  addCondition("time_scale", [](Runner& r, const json& v) {
+    if (!v.is_number()) throw StepError("time_scale: expected a number");
+    return std::abs(r.app().time().timeScale() - v.get<double>()) <= 1e-4;
+  });
+  addCondition("field", [](Runner& r, const json& v) {
+    const std::string& type = str(v, "component", "the component type");
+    const std::string& field = str(v, "field", "the field name");
+    if (!v.contains("value")) throw StepError("field: expected \"value\"");
+    Component& c = r.component(v, type);
+    const FieldInfo* f = c.type().field(field);
+    if (!f) throw StepError(type + " has no field \"" + field + "\"");
+    return matches(v["value"], toJson(f->get(&c)));
+  });
+  addCondition("text", [](Runner& r, const json& v) {
+    if (!v.is_object() || !v.contains("object") || !v.contains("value")) throw StepError("text: expected object and value");
+    GameObject& o = r.object(v["object"], true);
+    for (const auto& c : o.components())
+      if (const FieldInfo* f = c->type().field("text")) return matches(v["value"], toJson(f->get(c.get())));
+    throw StepError("object \"" + o.name() + "\" carries no text label");
+  });
+  addCondition("trace", [](Runner& r, const json& v) {
+    if (!v.is_object() || !v.contains("type")) throw StepError("trace: expected an object with \"type\"");
+    for (const json& line : r.traceLines()) {
+      bool all = true;
+      for (auto it = v.begin(); it != v.end() && all; ++it)
+        all = line.contains(it.key()) && matches(it.value(), line[it.key()]);
+      if (all) return true;
+    }
+    return false;
+  });
+  addCondition("not", [](Runner& r, const json& v) { return !r.evaluate(v); });
+  addCondition("all", [](Runner& r, const json& v) {
+    for (const json& c : v)
+      if (!r.evaluate(c)) return false;
+    return true;
+  });
+}
+
+}  // namespace mr::runner

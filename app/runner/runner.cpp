@@ -1,0 +1,403 @@
+#include "app/runner/runner.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/game_config.h"
+#include "app/registration.h"
+#include "platform/engine/registry.h"
+#include "platform/scene_io/scene_file.h"
+
+namespace mr::runner {
+
+namespace {
+
+std::string describe(const json& j) {
+  std::string s = j.dump();
+  return s.size() > 120 ? s.substr(0, 117) + "..." : s;
+}
+
+// The step or condition name: the single key of its object.
+const std::string& onlyKey(const json& j) {
+  static const std::string kEmpty;
+  return j.is_object() && j.size() == 1 ? j.begin().key() : kEmpty;
+}
+
+}  // namespace
+
+Runner::Runner(Options options, std::ostream& err) : options_(std::move(options)), err_(err) {
+  registerBuiltins();
+  registerExtensions(*this);
+}
+
+Runner::~Runner() {
+  app_.reset();
+  if (traceOut_) traceOut_->flush();
+}
+
+void Runner::addStep(std::string name, StepHandler handler) { steps_[std::move(name)] = std::move(handler); }
+void Runner::addCondition(std::string name, ConditionHandler handler) {
+  conditions_[std::move(name)] = std::move(handler);
+}
+void Runner::addLaunchHook(LaunchHook hook) { launchHooks_.push_back(std::move(hook)); }
+
+// ---------------------------------------------------------------- loading the script
+
+bool Runner::load() {
+  const std::string file = options_.script.string();
+  std::ifstream in(options_.script, std::ios::binary);
+  if (!in) {
+    err_ << file << ": cannot read the script\n";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  try {
+    script_ = json::parse(text);
+  } catch (const json::parse_error& e) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') ++line, col = 1;
+      else ++col;
+    }
+    err_ << file << ": at line " << line << ", column " << col << ": not valid JSON\n";
+    return false;
+  }
+  auto fail = [&](const std::string& pointer, const std::string& what) {
+    err_ << file << ": at " << pointer << ": " << what << "\n";
+    return false;
+  };
+  if (!script_.is_object()) return fail("/", "expected a JSON object with \"steps\"");
+  for (auto it = script_.begin(); it != script_.end(); ++it)
+    if (it.key() != "start" && it.key() != "ads" && it.key() != "steps" && it.key() != "description")
+      return fail("/" + it.key(), "unknown key (expected start, ads, steps or description)");
+  if (!script_.contains("steps") || !script_["steps"].is_array()) return fail("/steps", "expected an array of steps");
+  if (script_.contains("start")) {
+    const json& s = script_["start"];
+    if (!s.is_object()) return fail("/start", "expected an object");
+    for (auto it = s.begin(); it != s.end(); ++it) {
+      const std::string& k = it.key();
+      const json& v = it.value();
+      std::string p = "/start/" + k;
+      if (k == "scene") {
+        if (!v.is_number_integer() && !v.is_string()) return fail(p, "expected a build index or a scene name");
+      } else if (k == "level") {
+        if (!v.is_number_integer()) return fail(p, "expected a level number");
+      } else if (k == "network") {
+        Reachability r;
+        if (!v.is_string() || !parseReachability(v.get<std::string>(), r))
+          return fail(p, "expected \"none\", \"carrier\" or \"local\"");
+      } else if (k == "screen") {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
+            v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
+          return fail(p, "expected [width, height] in pixels");
+      } else if (k == "prefs") {
+        if (!v.is_object()) return fail(p, "expected an object of keys and values");
+        for (auto e = v.begin(); e != v.end(); ++e) {
+          const json& x = e.value();
+          bool ok = x.is_number() || x.is_string() ||
+                    (x.is_object() && x.size() == 1 && x.contains("float") && x["float"].is_number());
+          if (!ok) return fail(p + "/" + e.key(), "expected a number, a text or {\"float\": number}");
+        }
+      } else {
+        return fail(p, "unknown key (expected scene, level, network, screen or prefs)");
+      }
+    }
+  }
+  if (script_.contains("ads") && !script_["ads"].is_object()) return fail("/ads", "expected an object");
+  const json& steps = script_["steps"];
+  std::function<bool(const json&, const std::string&)> checkCond = [&](const json& c, const std::string& p) {
+    const std::string& k = onlyKey(c);
+    if (k.empty()) return fail(p, "expected a condition: an object with one key");
+    if (!conditions_.count(k)) return fail(p + "/" + k, "unknown condition \"" + k + "\"");
+    if (k == "not") return checkCond(c[k], p + "/not");
+    if (k == "all") {
+      if (!c[k].is_array()) return fail(p + "/all", "expected an array of conditions");
+      for (std::size_t i = 0; i < c[k].size(); ++i)
+        if (!checkCond(c[k][i], p + "/all/" + std::to_string(i))) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::string p = "/steps/" + std::to_string(i);
+    const std::string& k = onlyKey(steps[i]);
+    if (k.empty()) return fail(p, "expected a step: an object with one key");
+    if (!steps_.count(k)) return fail(p + "/" + k, "unknown step \"" + k + "\"");
+    const json& v = steps[i][k];
+    if ((k == "frames" && !(v.is_number_integer() && v.get<int>() >= 0)) ||
+        (k == "seconds" && !(v.is_number() && v.get<double>() >= 0)))
+      return fail(p + "/" + k, "expected a number that is not negative");
+    if (k == "expect" && !checkCond(v, p + "/expect")) return false;
+    if (k == "until") {
+      if (!v.is_object() || !v.contains("until") || !v.contains("timeout") || !v["timeout"].is_number())
+        return fail(p + "/until", "expected {\"until\": COND, \"timeout\": seconds}");
+    }
+    if (k == "until" && !checkCond(v["until"], p + "/until/until")) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- launching
+
+void Runner::installTrace(App& app) {
+  app.notices().subscribe([this](const Notice& n) {
+    json fields = json::object();
+    for (const auto& [k, v] : n.fields) fields[k] = toJson(v);
+    trace(n.type, std::move(fields));
+  });
+}
+
+void Runner::launch(bool first) {
+  if (!types_) {
+    types_ = std::make_unique<TypeRegistry>();
+    registerAllTypes(*types_);
+  }
+  const json start = script_.value("start", json::object());
+  AppConfig config;
+  config.scenes = game::sceneTable();
+  config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), *types_);
+  config.seed = options_.seed;
+  config.device.headless = true;
+  if (app_) {
+    // A restart keeps the store and the device's surroundings; everything in memory goes.
+    config.device.network = app_->device().reachability();
+    config.device.screenWidth = app_->device().screenWidth();
+    config.device.screenHeight = app_->device().screenHeight();
+    scaledBase_ += app_->time().time();
+    realBase_ += app_->time().realTime();
+  } else {
+    if (start.contains("network")) parseReachability(start["network"].get<std::string>(), config.device.network);
+    if (start.contains("screen")) {
+      config.device.screenWidth = start["screen"][0].get<int>();
+      config.device.screenHeight = start["screen"][1].get<int>();
+    }
+  }
+  std::vector<StoreEntry> carried;
+  if (app_ && options_.fresh) carried = app_->store().entries();
+  app_.reset();
+
+  Log bootLog;
+  std::unique_ptr<Store> store;
+  if (options_.fresh) store = Store::inMemory(bootLog);
+  else store = Store::open(options_.saveDir ? *options_.saveDir : Store::defaultDir(), bootLog);
+  for (const StoreEntry& e : carried) {
+    if (auto* i = std::get_if<int>(&e.value)) store->setInt(e.key, *i);
+    else if (auto* f = std::get_if<float>(&e.value)) store->setFloat(e.key, *f);
+    else store->setString(e.key, std::get<std::string>(e.value));
+  }
+  if (first && start.contains("prefs")) {
+    for (auto it = start["prefs"].begin(); it != start["prefs"].end(); ++it) {
+      const json& v = it.value();
+      if (v.is_number_integer()) store->setInt(it.key(), v.get<int>());
+      else if (v.is_number()) store->setFloat(it.key(), v.get<float>());
+      else if (v.is_string()) store->setString(it.key(), v.get<std::string>());
+      else store->setFloat(it.key(), v["float"].get<float>());
+    }
+  }
+  config.store = std::move(store);
+  app_ = std::make_unique<App>(*types_, std::move(config));
+  installTrace(*app_);
+  // What the store said while opening (a damaged file moved aside) belongs in the trace too.
+  for (const LogLine& l : bootLog.lines()) app_->log().write(l.level, l.text);
+
+  if (first && start.contains("level")) {
+    json gm = {{"i_CurrentLevel", start["level"]}};
+    steps_.at("set")(*this, json{{"game_manager", gm}});
+  }
+  for (auto& hook : launchHooks_) hook(*this, *app_);
+
+  int index = 0;
+  if (first && start.contains("scene")) {
+    const json& s = start["scene"];
+    if (s.is_string()) {
+      const SceneEntry* e = app_->scenes().entry(s.get<std::string>());
+      if (!e) throw StepError("start: no scene named \"" + s.get<std::string>() + "\"");
+      index = e->index;
+    } else {
+      index = s.get<int>();
+    }
+  }
+  if (!app_->launch(index)) throw StepError("the first scene (build index " + std::to_string(index) + ") did not load");
+}
+
+// ---------------------------------------------------------------- running
+
+void Runner::trace(const std::string& type, json fields) {
+  json line = json::object();
+  line["frame"] = frame_;
+  double t = scaledBase_ + (app_ ? app_->time().time() : 0.0);
+  double rt = realBase_ + (app_ ? app_->time().realTime() : 0.0);
+  line["t"] = std::round(t * 1e6) / 1e6;
+  line["rt"] = std::round(rt * 1e6) / 1e6;
+  line["type"] = type;
+  for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+  if (traceOut_) *traceOut_ << line.dump() << '\n';
+  lines_.push_back(std::move(line));
+}
+
+void Runner::runFrames(int n) {
+  for (int i = 0; i < n; ++i) {
+    if (app_->quitRequested()) throw StepError("the game has quit");
+    ++frame_;
+    app_->frame(frameTime());
+  }
+}
+
+int Runner::run() {
+  if (options_.trace) {
+    auto f = std::make_unique<std::ofstream>(*options_.trace, std::ios::trunc);
+    if (!*f) {
+      err_ << options_.trace->string() << ": cannot write the trace\n";
+      return 2;
+    }
+    traceFile_ = std::move(f);
+    traceOut_ = traceFile_.get();
+  } else {
+    traceOut_ = &std::cout;
+  }
+  try {
+    launch(true);
+  } catch (const StepError& e) {
+    trace("step_failed", {{"step", -1}, {"reason", e.what()}});
+    err_ << options_.script.string() << ": " << e.what() << "\n";
+    return 1;
+  }
+  const json& steps = script_["steps"];
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    try {
+      runStep(i, steps[i]);
+    } catch (const StepError& e) {
+      if (std::string_view(e.what()).starts_with("expectation failed")) {
+        err_ << options_.script.string() << ": step " << i << ": " << e.what() << "\n";
+      } else {
+        trace("step_failed", {{"step", i}, {"reason", e.what()}});
+        err_ << options_.script.string() << ": step " << i << " " << describe(steps[i]) << ": " << e.what() << "\n";
+      }
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void Runner::runStep(std::size_t index, const json& step) {
+  const std::string& k = onlyKey(step);
+  if (k == "expect") {
+    if (!evaluate(step[k])) {
+      std::string detail = "expected " + describe(step[k]);
+      trace("expect_failed", {{"step", index}, {"detail", detail}});
+      throw StepError("expectation failed: " + detail);
+    }
+    return;
+  }
+  steps_.at(k)(*this, step[k]);
+}
+
+bool Runner::evaluate(const json& cond) {
+  const std::string& k = onlyKey(cond);
+  auto it = conditions_.find(k);
+  if (it == conditions_.end()) throw StepError("unknown condition " + describe(cond));
+  return it->second(*this, cond[k]);
+}
+
+// ---------------------------------------------------------------- objects and values
+
+GameObject& Runner::object(const json& spec, bool includeInactive) {
+  World& w = app_->world();
+  if (spec.is_string()) {
+    const std::string name = spec.get<std::string>();
+    GameObject* o = w.find(name);
+    if (!o && includeInactive) o = w.findIncludingInactive(name);
+    if (!o) throw StepError("no " + std::string(includeInactive ? "" : "active ") + "object named \"" + name + "\"");
+    return *o;
+  }
+  if (spec.is_object() && spec.size() == 1 && spec.contains("with") && spec["with"].is_string()) {
+    const std::string type = spec["with"].get<std::string>();
+    Component* c = w.findComponent(type);
+    if (!c || (!includeInactive && !c->object().activeInHierarchy()))
+      throw StepError("no active object carrying " + type);
+    return c->object();
+  }
+  throw StepError("expected an object name or {\"with\": \"ComponentType\"}, got " + describe(spec));
+}
+
+Component& Runner::component(const json& step, const std::string& type) {
+  if (!types_->find(type)) throw StepError("unknown component type \"" + type + "\"");
+  if (step.contains("object")) {
+    GameObject& o = object(step["object"], true);
+    Component* c = o.getComponent(type);
+    if (!c) throw StepError("object \"" + o.name() + "\" carries no " + type);
+    return *c;
+  }
+  Component* c = app_->world().findComponent(type);
+  if (!c) throw StepError("no object carries " + type);
+  return *c;
+}
+
+json Runner::toJson(const Value& v) {
+  if (v.isNull()) return nullptr;
+  if (v.isBool()) return v.asBool();
+  if (v.isInt()) return v.asInt();
+  if (v.isFloat()) {
+    double d = v.asNumber();
+    if (!std::isfinite(d)) return nullptr;
+    // Floats travel as 32-bit in the game; print them without float noise.
+    return std::round(d * 1e6) / 1e6 + 0.0;  // + 0.0 turns -0 into 0
+  }
+  if (v.isString()) return v.asString();
+  if (v.isObject()) {
+    GameObject* o = v.asObject().get();
+    return o ? json(o->name()) : json(nullptr);
+  }
+  if (v.isList()) {
+    json a = json::array();
+    for (const Value& e : v.asList()) a.push_back(toJson(e));
+    return a;
+  }
+  json m = json::object();
+  for (const auto& [k, e] : v.asMap()) m[k] = toJson(e);
+  return m;
+}
+
+Value Runner::fromJson(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return Value();
+    case json::value_t::boolean: return j.get<bool>();
+    case json::value_t::number_integer: return j.get<std::int64_t>();
+    case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
+    case json::value_t::number_float: return j.get<double>();
+    case json::value_t::string: return j.get<std::string>();
+    case json::value_t::array: {
+      Value::List l;
+      for (const json& e : j) l.push_back(fromJson(e));
+      return l;
+    }
+    default: {
+      Value::Map m;
+      for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), fromJson(it.value()));
+      return m;
+    }
+  }
+}
+
+bool Runner::matches(const json& expected, const json& actual) {
+  if (expected.is_number() && actual.is_number())
+    return std::abs(expected.get<double>() - actual.get<double>()) <= 1e-4;
+  if (expected.is_array() && actual.is_array()) {
+    if (expected.size() != actual.size()) return false;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (!matches(expected[i], actual[i])) return false;
+    return true;
+  }
+  if (expected.is_object() && actual.is_object()) {
+    if (expected.size() != actual.size()) return false;
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+      if (!actual.contains(it.key()) || !matches(it.value(), actual[it.key()])) return false;
+    return true;
+  }
+  return expected == actual;
+}
+
+}  // namespace mr::runner
