@@ -69,7 +69,9 @@ void App::frame(double realDelta) {
   App* outer = tCurrent;
   tCurrent = this;
   time_.beginFrame(realDelta);
-  for (auto& f : facilities_) f->deliverEvents();
+  // Facilities create themselves on first use, possibly from a hook of another facility: index
+  // loops, because adding one may move the vector.
+  for (std::size_t i = 0; i < facilities_.size(); ++i) facilities_[i]->deliverEvents();
 
   // Physics runs in fixed steps of scaled time; a long frame runs a bounded number of them.
   const double step = time_.physicsStepLength();
@@ -78,7 +80,7 @@ void App::frame(double realDelta) {
   int steps = 0;
   while (acc + 1e-9 >= step && steps < maxPhysicsSteps_) {
     world_->runPhysicsSteps();
-    for (auto& f : facilities_) f->physicsStep(step);
+    for (std::size_t i = 0; i < facilities_.size(); ++i) facilities_[i]->physicsStep(step);
     time_.advancePhysicsTime(step);
     acc -= step;
     ++steps;
@@ -89,10 +91,10 @@ void App::frame(double realDelta) {
   world_->runUpdates();
   world_->runDelayedCalls(time_.time(), time_.realTime());
   world_->runSequences(time_.time(), time_.realTime(), time_.frameCount());
-  for (auto& f : facilities_) f->afterSequences();
+  for (std::size_t i = 0; i < facilities_.size(); ++i) facilities_[i]->afterSequences();
 
   world_->endOfFrame();
-  for (auto& f : facilities_) f->endOfFrame();
+  for (std::size_t i = 0; i < facilities_.size(); ++i) facilities_[i]->endOfFrame();
   scenes_->endOfFrame();
   tCurrent = outer;
 }
