@@ -1,0 +1,35 @@
+#pragma once
+// Runs the built milkrun binary on a script and collects its status, standard error and trace.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace mr::test {
+
+struct RunResult {
+  int status = -1;
+  std::string err;
+  std::string out;  // standard output as text (the trace when no --trace is given)
+  std::vector<nlohmann::json> trace;
+  // Trace lines of one type.
+  std::vector<nlohmann::json> lines(const std::string& type) const;
+};
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// `args` are put after the binary; the script is written to the scratch folder first.
+RunResult runScript(const ScratchDir& dir, const std::string& script, const std::vector<std::string>& args = {"--fresh"});
+RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args);
+
+}  // namespace mr::test
