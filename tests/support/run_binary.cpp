@@ -15,10 +15,10 @@ extern char** environ;
 namespace mr::test {
 
 std::vector<nlohmann::json> RunResult::lines(const std::string& type) const {
-  std::vector<nlohmann::json> out;
+  std::vector<nlohmann::json> found;
   for (const auto& l : trace)
-    if (l.value("type", "") == type) out.push_back(l);
-  return out;
+    if (l.value("type", "") == type) found.push_back(l);
+  return found;
 }
 
 ScratchDir::ScratchDir() {
