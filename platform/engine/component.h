@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/ref.h"
 #include "platform/engine/sequence.h"
@@ -77,6 +78,13 @@ class Component {
   void startSequence(Sequence sequence);
   void stopSequences();
 
+  // Which per-frame hooks the class overrides; the world only walks components that have them.
+  template <class T>
+  void noteHooksOf() {
+    hasUpdate_ = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    hasPhysicsStep_ = !std::is_same_v<decltype(&T::physicsStep), void (Component::*)()>;
+  }
+
  private:
   friend class GameObject;
   friend class World;
@@ -89,7 +97,10 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  bool hasUpdate_ = true;
+  bool hasPhysicsStep_ = true;
   std::int32_t updateSlot_ = -1;
+  std::int32_t physicsSlot_ = -1;
 };
 
 }  // namespace mr

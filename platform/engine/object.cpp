@@ -30,6 +30,7 @@ Component* resolveComponent(const ObjectRef& object, std::uint64_t componentId, 
 GameObject::GameObject(World& world, std::uint32_t index, std::uint32_t generation, std::string name)
     : world_(world), index_(index), generation_(generation), name_(std::move(name)) {}
 
+
 GameObject::~GameObject() = default;
 
 App& GameObject::app() const { return world_.app(); }

@@ -96,6 +96,7 @@ class GameObject {
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->template noteHooksOf<T>();
     T& ref = *c;
     attach(std::move(c), &typeid(T));
     return ref;
@@ -105,6 +106,9 @@ class GameObject {
 
   template <class T>
   T* getComponent() const {
+    // The exact class is the common case and needs no cast through the hierarchy.
+    for (const auto& c : components_)
+      if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
@@ -147,17 +151,19 @@ class GameObject {
   void markTransformChanged();
   void refreshActiveInHierarchy(bool parentActive);
 
+  // What find and getComponent read comes first, to share a cache line.
   World& world_;
   std::uint32_t index_;
   std::uint32_t generation_;
-  std::string name_;
-  std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool pendingDestroy_ = false;
   bool everActive_ = false;
   int scene_ = 0;
+  std::vector<std::unique_ptr<Component>> components_;
   std::uint64_t order_ = 0;
+  std::string name_;
+  std::string tag_ = "Untagged";
 
   Vec3 localPosition_;
   Quat localRotation_;
@@ -166,7 +172,6 @@ class GameObject {
 
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
-  std::vector<std::unique_ptr<Component>> components_;
   void* facility_[kFacilitySlots] = {};
 };
 

@@ -179,7 +179,11 @@ class TypeRegistry {
   TypeInfo& add(std::string name) {
     TypeInfo& info = newType(std::move(name), typeid(T));
     if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>)
-      info.create = [] { return std::unique_ptr<Component>(new T()); };
+      info.create = [] {
+        auto c = std::make_unique<T>();
+        c->template noteHooksOf<T>();
+        return std::unique_ptr<Component>(std::move(c));
+      };
     if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
       TypeBuilder<T> builder(info);
       T::describe(builder);

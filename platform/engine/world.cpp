@@ -222,40 +222,68 @@ void World::unloadScene(int handle) {
 
 // ---------------------------------------------------------------- find
 
-void World::indexAdd(NameIndex& index, const std::string& key, GameObject* object) {
-  auto& list = index[key];
-  IndexEntry e{object, object->index_, object->generation_};
-  // Entries stay in scene order; a new object is nearly always the last.
-  if (list.entries.empty() || list.entries.back().object->order_ < object->order_ || !live(list.entries.back())) {
-    list.entries.push_back(e);
+std::vector<World::IndexEntry> World::IndexList::take() {
+  std::vector<IndexEntry> out;
+  if (count == 1) out.push_back(single);
+  else if (count > 1) out = std::move(many);
+  many.clear();
+  count = 0;
+  return out;
+}
+
+void World::IndexList::assign(std::vector<IndexEntry> entries) {
+  count = entries.size();
+  if (count == 1) {
+    single = entries[0];
+    many.clear();
   } else {
-    auto it = std::upper_bound(list.entries.begin(), list.entries.end(), object->order_,
+    many = std::move(entries);
+  }
+}
+
+void World::indexAdd(NameIndex& index, const std::string& key, GameObject* object) {
+  IndexList& list = index[key];
+  IndexEntry e{object, object->index_, object->generation_};
+  if (list.count == 0) {
+    list.single = e;
+    list.count = 1;
+    return;
+  }
+  std::vector<IndexEntry> entries = list.take();
+  // Entries stay in scene order; a new object is nearly always the last.
+  if (entries.back().object->order_ < object->order_ || !live(entries.back())) {
+    entries.push_back(e);
+  } else {
+    auto it = std::upper_bound(entries.begin(), entries.end(), object->order_,
                                [this](std::uint64_t order, const IndexEntry& x) {
                                  return live(x) && order < x.object->order_;
                                });
-    list.entries.insert(it, e);
+    entries.insert(it, e);
   }
+  list.assign(std::move(entries));
 }
 
 void World::indexRemove(NameIndex& index, const std::string& key, GameObject* object, bool eager) {
   auto it = index.find(key);
   if (it == index.end()) return;
   IndexList& list = it->second;
-  if (eager) {
-    std::erase_if(list.entries, [&](const IndexEntry& e) {
-      return e.object == object && e.index == object->index_ && e.generation == object->generation_;
-    });
-  } else {
-    ++list.dead;
-  }
-  if (list.dead * 2 > list.entries.size()) {
+  auto same = [&](const IndexEntry& e) {
+    return e.object == object && e.index == object->index_ && e.generation == object->generation_;
+  };
+  // Short lists (most names) drop the entry at once; long ones (a tag on thousands of objects)
+  // drop dead entries in batches so that unloading a scene stays linear.
+  if (eager || list.count <= 16) {
+    std::vector<IndexEntry> entries = list.take();
+    std::erase_if(entries, same);
+    list.assign(std::move(entries));
+  } else if (++list.dead * 2 > list.count) {
     // The object being removed is still live here (its slot is released after): drop it by identity.
-    std::erase_if(list.entries, [&](const IndexEntry& e) {
-      return !live(e) || (e.object == object && e.index == object->index_ && e.generation == object->generation_);
-    });
+    std::vector<IndexEntry> entries = list.take();
+    std::erase_if(entries, [&](const IndexEntry& e) { return !live(e) || same(e); });
+    list.assign(std::move(entries));
     list.dead = 0;
   }
-  if (list.entries.empty()) index.erase(it);
+  if (list.count == 0) index.erase(it);
 }
 
 void World::nameChanged(GameObject& object, const std::string& oldName) {
@@ -288,8 +316,9 @@ GameObject* World::find(std::string_view name) const {
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   auto it = byName_.find(last);
   if (it == byName_.end()) return nullptr;
-  for (const IndexEntry& e : it->second.entries) {
-    if (!live(e) || !e.object->activeInHierarchy_ || e.object->name_ != last) continue;
+  const IndexList& list = it->second;
+  for (const IndexEntry& e : list) {
+    if ((list.dead && !live(e)) || !e.object->activeInHierarchy_) continue;
     if (slash == std::string_view::npos || matches(*e.object, name)) return e.object;
   }
   return nullptr;
@@ -300,7 +329,7 @@ GameObject* World::findIncludingInactive(std::string_view name) const {
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   auto it = byName_.find(last);
   if (it == byName_.end()) return nullptr;
-  for (const IndexEntry& e : it->second.entries) {
+  for (const IndexEntry& e : it->second) {
     if (!live(e) || e.object->name_ != last) continue;
     if (slash == std::string_view::npos || matches(*e.object, name)) return e.object;
   }
@@ -310,7 +339,7 @@ GameObject* World::findIncludingInactive(std::string_view name) const {
 GameObject* World::findWithTag(std::string_view tag) const {
   auto it = byTag_.find(tag);
   if (it == byTag_.end()) return nullptr;
-  for (const IndexEntry& e : it->second.entries)
+  for (const IndexEntry& e : it->second)
     if (live(e) && e.object->activeInHierarchy_ && e.object->tag_ == tag) return e.object;
   return nullptr;
 }
@@ -319,7 +348,7 @@ std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   auto it = byTag_.find(tag);
   if (it == byTag_.end()) return out;
-  for (const IndexEntry& e : it->second.entries)
+  for (const IndexEntry& e : it->second)
     if (live(e) && e.object->activeInHierarchy_ && e.object->tag_ == tag) out.push_back(e.object);
   return out;
 }
@@ -401,10 +430,34 @@ void World::componentEnabledChanged(Component& c) {
   else if (!c.enabled_ && c.enableCalled_) disableComponent(c);
 }
 
+void World::addTo(HookList& list, std::int32_t& slot, Component& c) {
+  slot = static_cast<std::int32_t>(list.items.size());
+  list.items.push_back(&c);
+}
+
+void World::removeFrom(HookList& list, std::int32_t& slot) {
+  if (slot < 0) return;
+  list.items[static_cast<std::size_t>(slot)] = nullptr;
+  slot = -1;
+  ++list.holes;
+}
+
+void World::compact(HookList& list, std::int32_t Component::*slot) {
+  if (list.holes <= 32 || list.holes * 4 <= list.items.size()) return;
+  std::size_t w = 0;
+  for (Component* c : list.items) {
+    if (!c) continue;
+    c->*slot = static_cast<std::int32_t>(w);
+    list.items[w++] = c;
+  }
+  list.items.resize(w);
+  list.holes = 0;
+}
+
 void World::enableComponent(Component& c) {
   c.enableCalled_ = true;
-  c.updateSlot_ = static_cast<std::int32_t>(updates_.size());
-  updates_.push_back(&c);
+  if (c.hasUpdate_) addTo(updates_, c.updateSlot_, c);
+  if (c.hasPhysicsStep_) addTo(physics_, c.physicsSlot_, c);
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
     pendingStarts_.push_back(&c);
@@ -419,10 +472,8 @@ void World::disableComponent(Component& c) {
 }
 
 void World::removeFromUpdates(Component& c) {
-  if (c.updateSlot_ < 0) return;
-  updates_[static_cast<std::size_t>(c.updateSlot_)] = nullptr;
-  c.updateSlot_ = -1;
-  ++updateHoles_;
+  removeFrom(updates_, c.updateSlot_);
+  removeFrom(physics_, c.physicsSlot_);
 }
 
 void World::removeListener(ObjectListener* listener) { std::erase(listeners_, listener); }
@@ -447,17 +498,17 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-  const std::size_t n = updates_.size();
+  const std::size_t n = updates_.items.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = updates_[i];
+    Component* c = updates_.items[i];
     if (c && c->started_) guarded(*c, "update", [c] { c->update(); });
   }
 }
 
 void World::runPhysicsSteps() {
-  const std::size_t n = updates_.size();
+  const std::size_t n = physics_.items.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = updates_[i];
+    Component* c = physics_.items[i];
     if (c && c->started_) guarded(*c, "physicsStep", [c] { c->physicsStep(); });
   }
 }
@@ -469,16 +520,8 @@ void World::endOfFrame() {
     for (const ObjectRef& r : batch)
       if (GameObject* o = get(r)) destroyNow(*o);
   }
-  if (updateHoles_ > 32 && updateHoles_ * 4 > updates_.size()) {
-    std::size_t w = 0;
-    for (Component* c : updates_) {
-      if (!c) continue;
-      c->updateSlot_ = static_cast<std::int32_t>(w);
-      updates_[w++] = c;
-    }
-    updates_.resize(w);
-    updateHoles_ = 0;
-  }
+  compact(updates_, &Component::updateSlot_);
+  compact(physics_, &Component::physicsSlot_);
   if (pendingStarts_.size() > 64) std::erase(pendingStarts_, nullptr);
 }
 

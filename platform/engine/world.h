@@ -157,9 +157,16 @@ class World {
     std::uint32_t index;
     std::uint32_t generation;
   };
+  // Most names belong to one object: that entry lives inline, saving a memory access per find.
   struct IndexList {
-    std::vector<IndexEntry> entries;
+    IndexEntry single{};
+    std::vector<IndexEntry> many;  // used once there are two or more
+    std::size_t count = 0;
     std::size_t dead = 0;
+    const IndexEntry* begin() const { return count <= 1 ? &single : many.data(); }
+    const IndexEntry* end() const { return begin() + count; }
+    std::vector<IndexEntry> take();
+    void assign(std::vector<IndexEntry> entries);
   };
   using NameIndex = std::unordered_map<std::string, IndexList, SvHash, std::equal_to<>>;
   bool live(const IndexEntry& e) const {
@@ -197,8 +204,16 @@ class World {
   NameIndex byName_;
   NameIndex byTag_;
 
-  std::vector<Component*> updates_;  // enabled components of active objects, in enable order
-  std::size_t updateHoles_ = 0;
+  // Enabled components of active objects that have the hook, in enable order; holes are nulls.
+  struct HookList {
+    std::vector<Component*> items;
+    std::size_t holes = 0;
+  };
+  void addTo(HookList& list, std::int32_t& slot, Component& c);
+  void removeFrom(HookList& list, std::int32_t& slot);
+  void compact(HookList& list, std::int32_t Component::*slot);
+  HookList updates_;
+  HookList physics_;
   std::vector<Component*> pendingStarts_;
   std::vector<ObjectRef> pendingDestroys_;
 

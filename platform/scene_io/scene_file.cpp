@@ -23,7 +23,6 @@ constexpr std::string_view kRefKey = "\x01ref";
 struct FieldSpec {
   const FieldInfo* field;
   Value value;
-  std::string pointer;
 };
 
 struct ComponentSpec {
@@ -42,6 +41,31 @@ struct ObjectSpec {
   Vec3 scale = Vec3::one();
   int parent = -1;
   std::vector<ComponentSpec> components;
+};
+
+// A place in the file as a chain of keys and indexes, turned into a JSON pointer only for a message.
+struct Where {
+  const Where* up = nullptr;
+  std::string_view key;
+  long index = -1;
+
+  Where at(std::string_view k) const { return {this, k, -1}; }
+  Where at(std::size_t i) const { return {this, {}, static_cast<long>(i)}; }
+  std::string str() const {
+    std::string s = up ? up->str() : std::string();
+    if (!up && key.empty() && index < 0) return s;
+    s += '/';
+    if (index >= 0) {
+      s += std::to_string(index);
+    } else {
+      for (char ch : key) {
+        if (ch == '~') s += "~0";
+        else if (ch == '/') s += "~1";
+        else s += ch;
+      }
+    }
+    return s;
+  }
 };
 
 class SceneError : public std::runtime_error {
@@ -96,7 +120,8 @@ void Prepared::build(World& world) const {
     for (const FieldSpec& f : cs->fields) {
       std::string error;
       Value v = f.field->isReference ? resolveRefs(f.value, made) : f.value;
-      if (!f.field->set(c, v, error)) world.log().error(file + ": " + f.pointer + ": " + error);
+      if (!f.field->set(c, v, error))
+        world.log().error(file + ": " + cs->pointer + "/fields/" + f.field->name + ": " + error);
     }
   }
   for (std::size_t i = 0; i < objects.size(); ++i)
@@ -111,33 +136,46 @@ class Reader {
     auto out = std::make_unique<Prepared>();
     out->file = file_;
     prepared_ = out.get();
-    if (!doc.is_object()) fail("", "expected a JSON object with \"objects\"");
+    const Where root;
+    if (!doc.is_object()) fail(root, "expected a JSON object with \"objects\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "objects" && it.key() != "name")
-        fail("/" + it.key(), "unknown key (expected \"objects\" or \"name\")");
+      if (it.key() != "objects" && it.key() != "name") fail(root.at(it.key()), "unknown key (expected \"objects\" or \"name\")");
     auto objs = doc.find("objects");
-    if (objs == doc.end()) fail("", "missing \"objects\"");
-    if (!objs->is_array()) fail("/objects", "expected an array of objects");
-    for (std::size_t i = 0; i < objs->size(); ++i) readObject((*objs)[i], "/objects/" + std::to_string(i), -1);
+    if (objs == doc.end()) fail(root, "missing \"objects\"");
+    const Where list = root.at("objects");
+    if (!objs->is_array()) fail(list, "expected an array of objects");
+    prepared_->objects.reserve(countObjects(*objs));
+    for (std::size_t i = 0; i < objs->size(); ++i) readObject((*objs)[i], list.at(i), -1);
     return out;
   }
 
  private:
-  [[noreturn]] void fail(const std::string& pointer, const std::string& what) {
+  [[noreturn]] void fail(const Where& where, const std::string& what) {
+    std::string pointer = where.str();
     throw SceneError(file_ + ": at " + (pointer.empty() ? "/" : pointer) + ": " + what);
+  }
+
+  static std::size_t countObjects(const json& list) {
+    std::size_t n = 0;
+    for (const json& o : list) {
+      ++n;
+      if (o.is_object())
+        if (auto c = o.find("children"); c != o.end() && c->is_array()) n += countObjects(*c);
+    }
+    return n;
   }
 
   static Vec3 vec3(const json& j) {
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
   }
 
-  Vec3 readVec3(const json& j, const std::string& pointer) {
+  Vec3 readVec3(const json& j, const Where& pointer) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
       fail(pointer, "expected [x, y, z]");
     return vec3(j);
   }
 
-  void readObject(const json& j, const std::string& pointer, int parent) {
+  void readObject(const json& j, const Where& pointer, int parent) {
     if (!j.is_object()) fail(pointer, "expected an object");
     int index = static_cast<int>(prepared_->objects.size());
     prepared_->objects.emplace_back();
@@ -148,7 +186,7 @@ class Reader {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
       const json& v = it.value();
-      std::string p = pointer + "/" + k;
+      const Where p = pointer.at(k);
       if (k == "name") {
         if (!v.is_string()) fail(p, "expected the object's name as a text");
         spec.name = v.get<std::string>();
@@ -178,39 +216,44 @@ class Reader {
     std::string path = parent >= 0 ? paths_[static_cast<std::size_t>(parent)] + "/" + spec.name : spec.name;
     paths_.push_back(path);
     byPath_.emplace(path, index);  // the first object of a path wins, as in a find
-    if (components)
+    if (components) {
+      const Where list = pointer.at("components");
       for (std::size_t i = 0; i < components->size(); ++i)
-        spec.components.push_back(readComponent((*components)[i], pointer + "/components/" + std::to_string(i)));
+        spec.components.push_back(readComponent((*components)[i], list.at(i)));
+    }
     prepared_->objects[static_cast<std::size_t>(index)] = std::move(spec);
-    if (children)
-      for (std::size_t i = 0; i < children->size(); ++i)
-        readObject((*children)[i], pointer + "/children/" + std::to_string(i), index);
+    if (children) {
+      const Where list = pointer.at("children");
+      for (std::size_t i = 0; i < children->size(); ++i) readObject((*children)[i], list.at(i), index);
+    }
   }
 
-  ComponentSpec readComponent(const json& j, const std::string& pointer) {
+  ComponentSpec readComponent(const json& j, const Where& pointer) {
     if (!j.is_object()) fail(pointer, "expected a component object with \"type\"");
     auto t = j.find("type");
     if (t == j.end() || !t->is_string()) fail(pointer, "expected \"type\" with the component's class name");
-    const TypeInfo* type = types_.find(t->get<std::string>());
-    if (!type || !type->create) fail(pointer + "/type", "unknown component type \"" + t->get<std::string>() + "\"");
+    const std::string& typeName = t->get_ref<const std::string&>();
+    const TypeInfo* type = types_.find(typeName);
+    if (!type || !type->create) fail(pointer.at("type"), "unknown component type \"" + typeName + "\"");
     ComponentSpec cs;
     cs.type = type;
-    cs.pointer = pointer;
+    cs.pointer = pointer.str();
     std::unique_ptr<Component> probe;  // checks plain values before the scene is built
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
-      std::string p = pointer + "/" + k;
+      const Where p = pointer.at(k);
       if (k == "type") continue;
       if (k == "enabled") {
         if (!it->is_boolean()) fail(p, "expected true or false");
         cs.enabled = it->get<bool>();
       } else if (k == "fields") {
         if (!it->is_object()) fail(p, "expected an object of field values");
+        cs.fields.reserve(it->size());
         for (auto f = it->begin(); f != it->end(); ++f) {
-          std::string fp = p + "/" + escape(f.key());
+          const Where fp = p.at(f.key());
           const FieldInfo* info = type->field(f.key());
           if (!info) fail(fp, "unknown field of " + type->name);
-          FieldSpec spec{info, toValue(f.value(), fp, info->isReference), fp};
+          FieldSpec spec{info, toValue(f.value(), fp, info->isReference)};
           if (!info->isReference) {
             if (!probe) probe = type->create();
             std::string error;
@@ -225,17 +268,7 @@ class Reader {
     return cs;
   }
 
-  static std::string escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-      if (c == '~') out += "~0";
-      else if (c == '/') out += "~1";
-      else out += c;
-    }
-    return out;
-  }
-
-  Value toValue(const json& j, const std::string& pointer, bool refsAllowed) {
+  Value toValue(const json& j, const Where& pointer, bool refsAllowed) {
     switch (j.type()) {
       case json::value_t::null: return Value();
       case json::value_t::boolean: return j.get<bool>();
@@ -247,7 +280,7 @@ class Reader {
         Value::List list;
         list.reserve(j.size());
         for (std::size_t i = 0; i < j.size(); ++i)
-          list.push_back(toValue(j[i], pointer + "/" + std::to_string(i), refsAllowed));
+          list.push_back(toValue(j[i], pointer.at(i), refsAllowed));
         return list;
       }
       case json::value_t::object: {
@@ -256,7 +289,7 @@ class Reader {
           fail(pointer, "expected a reference {\"ref\": \"path/to/object\"}");
         if (!refsAllowed) fail(pointer, "this field takes no reference");
         Value placeholder = Value::Map{{std::string(kRefKey), Value(-1)}};
-        refs_.push_back({r->get<std::string>(), pointer});
+        refs_.push_back({r->get<std::string>(), pointer.str()});
         // Resolved once every object of the file is known (a reference may point forward).
         placeholder.asMap()[0].second = Value(static_cast<std::int64_t>(refs_.size() - 1));
         return placeholder;
@@ -280,7 +313,8 @@ class Reader {
       const Value* idx = v.find(kRefKey);
       const auto& [path, pointer] = refs_[static_cast<std::size_t>(idx->asInt())];
       auto it = byPath_.find(path);
-      if (it == byPath_.end()) fail(pointer, "dangling reference: no object \"" + path + "\" in this file");
+      if (it == byPath_.end())
+        throw SceneError(file_ + ": at " + pointer + ": dangling reference: no object \"" + path + "\" in this file");
       return Value::Map{{std::string(kRefKey), Value(it->second)}};
     }
     if (v.isList()) {
