@@ -1,0 +1,395 @@
+#include "platform/physics/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/app.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics_internal.h"
+
+namespace mr {
+
+namespace {
+
+constexpr float kKmh = 3.6f;
+
+btRigidBody* chassisOf(const GameObject& o) {
+  const RigidBody* rb = o.getComponent<RigidBody>();
+  return rb && rb->proxy() ? rb->proxy()->rigid : nullptr;
+}
+
+float moveTowards(float value, float target, float maxDelta) {
+  if (std::abs(target - value) <= maxDelta) return target;
+  return value + (target > value ? maxDelta : -maxDelta);
+}
+
+template <class T>
+T* findNamed(World& world, const char* name) {
+  GameObject* o = world.find(name);
+  return o ? o->getComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the raycast vehicle
+
+void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
+                                btVehicleRaycasterResult& result) {
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    Callback(const btVector3& f, const btVector3& t, const btCollisionObject* s)
+        : ClosestRayResultCallback(f, t), self(s) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
+        return m_closestHitFraction;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    const btCollisionObject* self;
+  } cb(from, to, self);
+  cb.m_collisionFilterGroup = bullet::kAllGroups;
+  cb.m_collisionFilterMask = bullet::kAllGroups;
+  world->rayTest(from, to, cb);
+  if (!cb.hasHit()) return nullptr;
+  result.m_hitPointInWorld = cb.m_hitPointWorld;
+  result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+  result.m_distFraction = cb.m_closestHitFraction;
+  return const_cast<btCollisionObject*>(cb.m_collisionObject);
+}
+
+void Physics::Impl::dropRig(CarRig& rig) {
+  if (rig.vehicle && rig.inWorld) bw.world->removeAction(rig.vehicle.get());
+  rig.inWorld = false;
+  rig.vehicle.reset();
+  rig.chassis = nullptr;
+}
+
+void Physics::Impl::dropRigsOn(const btRigidBody* body) {
+  for (auto& rig : rigs)
+    if (rig->chassis == body) dropRig(*rig);
+}
+
+// ---------------------------------------------------------------- car controller
+
+void CarController::onEnable() {
+  Physics::Impl& m = Physics::of(app()).impl();
+  m.cars.push_back(this);
+  auto rig = std::make_unique<CarRig>();
+  rig->car = this;
+  rig_ = rig.get();
+  m.rigs.push_back(std::move(rig));
+}
+
+void CarController::onDisable() {
+  Physics::Impl& m = Physics::of(app()).impl();
+  std::erase(m.cars, this);
+  if (rig_) {
+    m.dropRig(*rig_);
+    std::erase_if(m.rigs, [this](const std::unique_ptr<CarRig>& r) { return r.get() == rig_; });
+    rig_ = nullptr;
+  }
+  appliedThrottle_ = appliedBrake_ = appliedSteer_ = 0;
+}
+
+float CarController::speed() const {
+  const RigidBody* rb = object().getComponent<RigidBody>();
+  return rb ? length(rb->velocity()) * kKmh : 0.0f;
+}
+
+float CarController::forwardSpeed() const {
+  const RigidBody* rb = object().getComponent<RigidBody>();
+  return rb ? dot(rb->velocity(), object().forward()) * kKmh : 0.0f;
+}
+
+int CarController::wheelsOnGround() const {
+  if (!rig_ || !rig_->vehicle) return 0;
+  int n = 0;
+  for (int i = 0; i < rig_->vehicle->getNumWheels(); ++i)
+    if (rig_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++n;
+  return n;
+}
+
+CarController* CarController::player(World& world) {
+  Physics* physics = world.app().facility<Physics>();
+  if (!physics) return nullptr;
+  CarController* marked = nullptr;
+  CarController* free = nullptr;
+  CarController* first = nullptr;
+  auto earlier = [](CarController* a, CarController* b) {
+    return !b || a->object().order() < b->object().order();
+  };
+  for (CarController* c : physics->impl().cars) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (c->isPlayer && earlier(c, marked)) marked = c;
+    const AiDriver* ai = c->object().getComponent<AiDriver>();
+    if (!(ai && ai->isActiveAndEnabled()) && earlier(c, free)) free = c;
+    if (earlier(c, first)) first = c;
+  }
+  return marked ? marked : (free ? free : first);
+}
+
+void CarController::applyControls(double step) {
+  if (!rig_) return;
+  Physics::Impl& m = Physics::of(app()).impl();
+  CarRig& rig = *rig_;
+  btRigidBody* chassis = chassisOf(object());
+  const RigidBody* body = object().getComponent<RigidBody>();
+  if (!chassis || !body || body->isKinematic()) {
+    // No simulated dynamic body: nothing to drive (a kinematic car is moved by its object).
+    if (rig.chassis && rig.chassis != chassis) m.dropRig(rig);
+    if (rig.vehicle && rig.inWorld) {
+      m.bw.world->removeAction(rig.vehicle.get());
+      rig.inWorld = false;
+    }
+    return;
+  }
+  if (rig.chassis != chassis || !rig.vehicle) {
+    m.dropRig(rig);
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = suspensionStiffness;
+    tuning.m_suspensionCompression = suspensionCompression;
+    tuning.m_suspensionDamping = suspensionDamping;
+    tuning.m_frictionSlip = frictionSlip;
+    tuning.m_maxSuspensionTravelCm = suspensionRest * 100 * 1.5f;
+    tuning.m_maxSuspensionForce = std::max(body->mass(), 1.0f) * 40;
+    rig.raycaster.world = m.bw.world.get();
+    rig.raycaster.self = chassis;
+    rig.vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &rig.raycaster);
+    rig.vehicle->setCoordinateSystem(0, 1, 2);
+    const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+    const float x[4] = {-halfTrack, halfTrack, -halfTrack, halfTrack};
+    const float z[4] = {frontAxle, frontAxle, rearAxle, rearAxle};
+    for (int i = 0; i < 4; ++i) {
+      btWheelInfo& w = rig.vehicle->addWheel(btVector3(x[i], axleHeight, z[i]), down, axle, suspensionRest,
+                                             wheelRadius, tuning, i < 2);
+      w.m_suspensionStiffness = suspensionStiffness;
+      w.m_wheelsDampingRelaxation = suspensionDamping;
+      w.m_wheelsDampingCompression = suspensionCompression;
+      w.m_frictionSlip = frictionSlip;
+      w.m_rollInfluence = rollInfluence;
+    }
+    rig.chassis = chassis;
+    rig.steering = 0;
+  }
+  if (!rig.inWorld) {
+    m.bw.world->addAction(rig.vehicle.get());
+    rig.inWorld = true;
+  }
+  chassis->forceActivationState(DISABLE_DEACTIVATION);
+
+  // The inputs: the fields, and for the player's car (not driven by an AI) the on-screen controls.
+  float t = std::clamp(throttle, 0.0f, 1.0f);
+  float b = std::clamp(brake, 0.0f, 1.0f);
+  float s = std::clamp(steer, -1.0f, 1.0f);
+  bool hb = handbrake;
+  const AiDriver* ai = object().getComponent<AiDriver>();
+  if (!(ai && ai->isActiveAndEnabled()) && player(world()) == this) {
+    World& w = world();
+    if (auto* gas = findNamed<PedalButton>(w, kGasPedal)) t = std::max(t, std::clamp(gas->input, 0.0f, 1.0f));
+    if (auto* br = findNamed<PedalButton>(w, kBrakePedal)) b = std::max(b, std::clamp(br->input, 0.0f, 1.0f));
+    if (auto* hp = findNamed<PedalButton>(w, kHandbrakePedal)) hb = hb || hp->pressed;
+    if (s == 0) {
+      if (steeringWheel) {
+        if (auto* wheel = findNamed<SteeringWheel>(w, kSteeringWheelName))
+          s = std::clamp(wheel->input, -1.0f, 1.0f);
+      } else {
+        float left = 0, right = 0;
+        if (auto* l = findNamed<PedalButton>(w, kSteerLeftButton)) left = l->input;
+        if (auto* r = findNamed<PedalButton>(w, kSteerRightButton)) right = r->input;
+        s = std::clamp(right - left, -1.0f, 1.0f);
+      }
+    }
+  }
+  appliedThrottle_ = t;
+  appliedBrake_ = b;
+  appliedSteer_ = s;
+
+  const float v = forwardSpeed();
+  float engine = 0;
+  float wheelBrake = 0;
+  if (t > 0 && v < maxSpeed) engine += t * motorForce;
+  if (b > 0) {
+    if (v > 1)
+      wheelBrake = b * brakeForce;
+    else if (-v < std::min(maxSpeed, maxReverseSpeed))
+      engine -= b * motorForce * 0.5f;
+  }
+  if (t == 0 && b == 0) wheelBrake = brakeForce * 0.03f;  // rolling resistance
+
+  const float maxAngle = maxSteerAngle * kDegToRad;
+  rig.steering = moveTowards(rig.steering, s * maxAngle, steerSpeed * maxAngle * static_cast<float>(step));
+  btRaycastVehicle& veh = *rig.vehicle;
+  for (int i = 0; i < 4; ++i) {
+    const bool front = i < 2;
+    // Bullet turns a wheel the other way round to our right-handed steering.
+    veh.setSteeringValue(front ? -rig.steering : 0.0f, i);
+    veh.applyEngineForce(front ? 0.0f : engine * 0.5f, i);
+    veh.setBrake(!front && hb ? handbrakeForce : wheelBrake, i);
+  }
+}
+
+// ---------------------------------------------------------------- AI driver
+
+void AiDriver::physicsStep() {
+  CarController* car = object().getComponent<CarController>();
+  if (!car) return;
+  const int n = static_cast<int>(waypoints.size());
+  if (index < 0) index = 0;
+  for (int guard = 0; guard < n && index < n; ++guard) {
+    GameObject* wp = waypoints[static_cast<std::size_t>(index)].get();
+    Vec3 to = wp ? wp->position() - object().position() : Vec3{};
+    to.y = 0;
+    if (wp && length(to) >= reachRadius) break;
+    ++index;  // reached (or gone): on to the next
+    if (index >= n && loop) index = 0;
+  }
+  if (n == 0 || index >= n) {
+    car->throttle = 0;
+    car->steer = 0;
+    car->brake = 1;
+    return;
+  }
+  GameObject* wp = waypoints[static_cast<std::size_t>(index)].get();
+  if (!wp) return;
+  Vec3 local = object().inverseTransformDirection(wp->position() - object().position());
+  const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
+  car->steer = std::clamp(angle / std::max(car->maxSteerAngle, 1.0f), -1.0f, 1.0f);
+  const float want = std::min(targetSpeed * (std::abs(angle) > sharpTurn ? 0.5f : 1.0f), car->maxSpeed);
+  const float v = car->forwardSpeed();
+  if (v < want) {
+    car->throttle = std::clamp((want - v) / 10.0f, 0.2f, 1.0f);
+    car->brake = 0;
+  } else {
+    car->throttle = 0;
+    car->brake = v > want + 10 ? 0.5f : 0.0f;
+  }
+}
+
+void AiDriver::onDisable() {
+  if (CarController* car = object().getComponent<CarController>()) {
+    car->throttle = 0;
+    car->brake = 0;
+    car->steer = 0;
+  }
+}
+
+// ---------------------------------------------------------------- on-screen controls
+
+void PedalButton::update() {
+  const float dt = static_cast<float>(app().time().frameTime());
+  input = moveTowards(std::clamp(input, 0.0f, 1.0f), pressed ? 1.0f : 0.0f, sensitivity * dt);
+}
+
+void SteeringWheel::Steer(float value) {
+  input = std::clamp(value, -1.0f, 1.0f);
+  pressed = true;
+}
+
+void SteeringWheel::update() {
+  if (pressed) return;
+  const float dt = static_cast<float>(app().time().frameTime());
+  input = moveTowards(std::clamp(input, -1.0f, 1.0f), 0.0f, returnSpeed * dt);
+}
+
+// ---------------------------------------------------------------- chase camera
+
+void ChaseCamera::onEnable() {
+  Physics::of(app()).impl().cameras.push_back(this);
+}
+
+void ChaseCamera::onDisable() {
+  std::erase(Physics::of(app()).impl().cameras, this);
+}
+
+void ChaseCamera::follow(double dt) {
+  GameObject* t = target.get();
+  if (!t || !isActiveAndEnabled()) return;
+  Vec3 back = t->forward();
+  back.y = 0;
+  back = length(back) > 1e-4f ? normalized(back) : Vec3::forward();
+  const Vec3 want = t->position() - back * distance + Vec3::up() * height;
+  const float k = damping > 0 ? 1.0f - std::exp(-damping * static_cast<float>(dt)) : 1.0f;
+  object().setPosition(lerp(object().position(), want, k));
+  object().lookAt(t->position() + Vec3::up() * lookHeight);
+}
+
+void ChaseCameraConfig::onEnable() {
+  ChaseCamera* cam = nullptr;
+  if (GameObject* o = camera.get())
+    cam = o->getComponent<ChaseCamera>();
+  else
+    cam = world().findObjectOfType<ChaseCamera>();
+  if (!cam) {
+    app().log().warning("ChaseCameraConfig on \"" + object().name() + "\": no chase camera to configure");
+    return;
+  }
+  cam->height = height;
+  cam->distance = distance;
+  cam->damping = damping;
+  if (target) cam->target = target;
+}
+
+// ---------------------------------------------------------------- motorbike
+
+void Motorbike::onEnable() {
+  Physics::of(app()).impl().bikes.push_back(this);
+}
+
+void Motorbike::onDisable() {
+  std::erase(Physics::of(app()).impl().bikes, this);
+}
+
+float Motorbike::speed() const {
+  const RigidBody* rb = object().getComponent<RigidBody>();
+  if (!rb) return 0;
+  Vec3 v = rb->velocity();
+  v.y = 0;
+  return length(v) * kKmh;
+}
+
+float Motorbike::forwardSpeed() const {
+  const RigidBody* rb = object().getComponent<RigidBody>();
+  if (!rb) return 0;
+  Vec3 f = object().forward();
+  f.y = 0;
+  return dot(rb->velocity(), normalized(f)) * kKmh;
+}
+
+void Motorbike::applyControls(double step) {
+  const RigidBody* body = object().getComponent<RigidBody>();
+  btRigidBody* rb = chassisOf(object());
+  if (!body || !rb || body->isKinematic()) return;
+  const float dt = static_cast<float>(step);
+
+  // Upright: only the heading of the body is kept.
+  btTransform tr = rb->getWorldTransform();
+  const Vec3 f = fromBt(tr.getBasis().getColumn(2));
+  const float heading = std::atan2(f.x, f.z);
+  const Quat upright = Quat::axisAngle(Vec3::up(), heading * kRadToDeg);
+  tr.setRotation(toBt(upright));
+  rb->setWorldTransform(tr);
+  rb->setFriction(0);
+
+  const Vec3 fwd = upright * Vec3::forward();
+  const Vec3 right = upright * Vec3::right();
+  const Vec3 v = fromBt(rb->getLinearVelocity());
+  float vf = dot(v, fwd);
+  float vs = dot(v, right);
+
+  const float throttleIn = forwardThrottle + reverseThrottle;
+  const float power = enginePower * (boost ? boostFactor : 1.0f) / kKmh;
+  const float limit = speedLimit * (boost ? boostFactor : 1.0f) / kKmh;
+  if (throttleIn != 0)
+    vf += throttleIn * power * dt;
+  else
+    vf = moveTowards(vf, 0, coastDrag / kKmh * dt);
+  vf = std::clamp(vf, -reverseLimit / kKmh, std::max(limit, 0.0f));
+  vs *= std::exp(-grip * dt);
+
+  const float turning = std::clamp(std::abs(vf * kKmh) / std::max(turnFullSpeed, 0.1f), 0.0f, 1.0f);
+  const float yawRate =
+      std::clamp(steer, -1.0f, 1.0f) * turnRate * kDegToRad * turning * (vf < 0 ? -1.0f : 1.0f);
+  rb->setLinearVelocity(toBt(fwd * vf + right * vs + Vec3::up() * v.y));
+  rb->setAngularVelocity(btVector3(0, yawRate, 0));
+  rb->activate(true);
+}
+
+}  // namespace mr

@@ -1,0 +1,182 @@
+#pragma once
+// The vehicle facility (cars on a raycast vehicle, their on-screen pedals, the AI driver and the
+// chase camera) and the motorbike facility (an upright-stabilised bike body).
+//
+// A car is an object with a dynamic RigidBody, a solid collider for its chassis and a
+// CarController. Its inputs are its throttle, brake, steer and handbrake fields (written by the
+// AI driver, a script or the keyboard); the player's car also reads the on-screen pedals "Gas",
+// "Brake" and "Handbrake" and, by its steering-wheel mode, the on-screen wheel or the left / right
+// buttons. Speeds are in km/h.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "platform/math/math.h"
+
+namespace mr {
+
+template <class T>
+class TypeBuilder;
+class World;
+struct CarRig;
+
+// Objects of the vehicle controls, by the names the scenes give them.
+inline constexpr const char* kGasPedal = "Gas";
+inline constexpr const char* kBrakePedal = "Brake";
+inline constexpr const char* kHandbrakePedal = "Handbrake";
+inline constexpr const char* kSteerLeftButton = "SteerLeft";
+inline constexpr const char* kSteerRightButton = "SteerRight";
+inline constexpr const char* kSteeringWheelName = "SteeringWheel";
+inline constexpr const char* kControlCanvasName = "DRVCanvas";   // the canvas of the car controls
+inline constexpr const char* kMainControlsName = "DRV_Main";     // the main on-screen controls object
+inline constexpr const char* kMainCameraName = "DRVMainCamera";  // the camera that follows the car
+
+class CarController : public Component {
+ public:
+  static void describe(TypeBuilder<CarController>& t);
+
+  // ---- inputs ----
+  float throttle = 0;      // 0 .. 1
+  float brake = 0;         // 0 .. 1; reverses once the car stands
+  float steer = 0;         // -1 full left .. +1 full right
+  bool handbrake = false;  // locks the rear wheels
+  float maxSpeed = 120;    // km/h; the engine gives nothing above it
+  float maxReverseSpeed = 30;
+  bool steeringWheel = false;  // steer from the on-screen wheel; clear: from the left / right buttons
+  bool isPlayer = false;       // the player's car (otherwise the first car not driven by an AI)
+
+  // ---- engine and chassis ----
+  float motorForce = 4000;     // newtons at full throttle
+  float brakeForce = 60;       // per wheel
+  float handbrakeForce = 150;  // per rear wheel
+  float maxSteerAngle = 35;    // degrees
+  float steerSpeed = 4;        // full lock per second, as a multiple of maxSteerAngle
+  float wheelRadius = 0.4f;
+  float halfTrack = 0.85f;  // wheel distance from the centre line
+  float frontAxle = 1.3f;   // along the car's forward axis
+  float rearAxle = -1.3f;
+  float axleHeight = 0.4f;  // where the suspension meets the body, in the car's own space
+  float suspensionRest = 0.35f;
+  float suspensionStiffness = 30;
+  float suspensionDamping = 2.3f;
+  float suspensionCompression = 4.4f;
+  float frictionSlip = 2.5f;
+  float rollInfluence = 0.1f;
+
+  // Current speed in km/h: its magnitude, and signed along the car's forward axis.
+  float speed() const;
+  float forwardSpeed() const;
+  // Wheels on the ground after the last step.
+  int wheelsOnGround() const;
+  // What the car drove with in the last step, after the on-screen controls.
+  float appliedThrottle() const { return appliedThrottle_; }
+  float appliedBrake() const { return appliedBrake_; }
+  float appliedSteer() const { return appliedSteer_; }
+
+  // The player's car of this world: the one marked isPlayer, else the first not driven by an AI
+  // driver, else the first; null when there is no active car.
+  static CarController* player(World& world);
+
+  void onEnable() override;
+  void onDisable() override;
+  void applyControls(double step);  // the facility's side: once per physics step
+
+ private:
+  CarRig* rig_ = nullptr;
+  float appliedThrottle_ = 0, appliedBrake_ = 0, appliedSteer_ = 0;
+};
+
+// Drives the CarController of its object along its waypoints while it is enabled.
+class AiDriver : public Component {
+ public:
+  static void describe(TypeBuilder<AiDriver>& t);
+  std::vector<ObjectRef> waypoints;
+  bool loop = true;        // back to the first after the last; clear: stop at the last
+  float reachRadius = 4;   // a waypoint counts as reached this close
+  float targetSpeed = 40;  // km/h on straights; half in sharp turns
+  float sharpTurn = 45;    // degrees
+  int index = 0;           // the waypoint being driven to
+
+  bool finished() const { return !loop && index >= static_cast<int>(waypoints.size()); }
+  void physicsStep() override;
+  void onDisable() override;  // hands the car back with its inputs released
+};
+
+// An on-screen pedal: while pressed its input rises towards 1, released it falls back to 0.
+class PedalButton : public Component {
+ public:
+  static void describe(TypeBuilder<PedalButton>& t);
+  bool pressed = false;
+  float input = 0;        // 0 .. 1
+  float sensitivity = 3;  // per second
+  void PointerDown() { pressed = true; }
+  void PointerUp() { pressed = false; }
+  void update() override;
+};
+
+// The on-screen steering wheel: -1 full left .. +1 full right; released it turns back to centre.
+class SteeringWheel : public Component {
+ public:
+  static void describe(TypeBuilder<SteeringWheel>& t);
+  float input = 0;
+  bool pressed = false;
+  float returnSpeed = 2;  // per second
+  void Steer(float value);
+  void Release() { pressed = false; }
+  void update() override;
+};
+
+// Follows a vehicle from behind and above, looking at it. With no vehicle it stays where it is.
+class ChaseCamera : public Component {
+ public:
+  static void describe(TypeBuilder<ChaseCamera>& t);
+  ObjectRef target;  // the followed vehicle; may be cleared
+  float height = 2.5f;
+  float distance = 6;
+  float damping = 5;     // how fast it catches up, per second; 0: at once
+  float lookHeight = 1;  // looks at this height above the vehicle
+  void follow(double dt);
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// Settings for a chase camera, applied when this component is enabled.
+class ChaseCameraConfig : public Component {
+ public:
+  static void describe(TypeBuilder<ChaseCameraConfig>& t);
+  ObjectRef camera;  // the chase camera's object; the first chase camera when empty
+  ObjectRef target;  // when set, the camera follows it
+  float height = 2.5f;
+  float distance = 6;
+  float damping = 5;
+  void onEnable() override;
+};
+
+// A motorbike body: kept upright, driven along its heading, turned by the steering.
+class Motorbike : public Component {
+ public:
+  static void describe(TypeBuilder<Motorbike>& t);
+  float forwardThrottle = 0;  // 0 .. 1 (more is passed on as it is)
+  float reverseThrottle = 0;  // negative drives backwards
+  float steer = 0;            // -1 full left .. +1 full right
+  bool boost = false;
+  float enginePower = 30;    // km/h gained per second at full throttle
+  float speedLimit = 50;     // km/h forwards
+  float reverseLimit = 15;   // km/h backwards
+  float boostFactor = 1.5f;  // power and limit while boosting
+  float turnRate = 90;       // degrees per second at full steering, from turnFullSpeed up
+  float turnFullSpeed = 10;  // km/h
+  float grip = 8;            // how fast sideways sliding dies out, per second
+  float coastDrag = 6;       // km/h lost per second without throttle
+
+  // Current speed in km/h (horizontal), and signed along the heading.
+  float speed() const;
+  float forwardSpeed() const;
+
+  void onEnable() override;
+  void onDisable() override;
+  void applyControls(double step);  // the facility's side: once per physics step
+};
+
+}  // namespace mr
