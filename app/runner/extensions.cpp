@@ -3,8 +3,11 @@
 
 namespace mr::runner {
 
+void registerAdsSteps(Runner& runner);
+
 void registerExtensions(Runner& runner) {
   (void)runner;
+  registerAdsSteps(runner);
 }
 
 }  // namespace mr::runner
