@@ -34,7 +34,7 @@ Script "start": "scene" (build index or name, default 0), "level", "network"
 integers as ints, other numbers as floats, texts as strings, {"float": 1} forces a float).
 Steps run in order after the first scene has loaded, each an object with one key:
   frames, seconds, until {until, timeout}, call, set, move, network, screen, restart,
-  dump, expect, and the steps of the facilities (press, pointer_down, pointer_up, slider,
+  load (a scene by index or name, as the game loads one), dump, expect, and the steps of the facilities (press, pointer_down, pointer_up, slider,
   toggle, text, trigger, collision, drive, input, ads).
 Every trace line has "frame" (frames since the first launch, counted on across restarts),
 "t" and "rt" (scaled and real seconds since the first launch) and "type".

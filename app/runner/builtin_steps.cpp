@@ -168,6 +168,17 @@ void Runner::registerBuiltins() {
     r.app().device().setScreenSize(v[0].get<int>(), v[1].get<int>());
   });
   addStep("restart", [](Runner& r, const json&) { r.launch(false); });
+  // Loads a scene from the table as the game would (at the end of the next frame), keeping what
+  // lives across loads; a script uses it to reach a scene with shared state it has set first.
+  addStep("load", [](Runner& r, const json& v) {
+    SceneManager& scenes = r.app().scenes();
+    const SceneEntry* e = v.is_number_integer() ? scenes.entry(v.get<int>())
+                          : v.is_string()       ? scenes.entry(v.get<std::string>())
+                                                : nullptr;
+    if (!e) throw StepError("load: no scene " + v.dump() + " in the scene table");
+    scenes.load(e->index);
+    r.runFrames(1);
+  });
 
   addStep("dump", [](Runner& r, const json& v) {
     json data;

@@ -134,7 +134,7 @@ AnalyticsResult JsonLinesAnalytics::customEvent(std::string_view name, const Ana
   }
   // Texts that are not valid UTF-8 are written with replacement characters instead of failing.
   pending_.push_back(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-  app_.notices().emit("analytics", {{"name", std::string(name)}, {"params", std::move(traced)}});
+  app_.notices().emit("analytics", {{"event", std::string(name)}, {"params", std::move(traced)}});
   return running_ ? AnalyticsResult::Ok : AnalyticsResult::NotRunning;
 }
 

@@ -118,4 +118,15 @@ class App {
   std::unique_ptr<SceneManager> scenes_;
 };
 
+// A class-wide "instance" handle (the controller that started last, say) that belongs to the
+// running app, so that a new app starts without one.
+template <class T>
+struct InstanceOf {
+  Ref<T> ref;
+};
+template <class T>
+Ref<T>& appInstance() {
+  return App::current().shared<InstanceOf<T>>().ref;
+}
+
 }  // namespace mr

@@ -183,7 +183,7 @@ TEST(AdsStepsTest, AnalyticsGoesToTheSaveFolderAndNowhereWhenFresh) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(json::parse(line)["params"], json({{"LevelRestarted", " = 7"}}));
-    EXPECT_EQ(h.count("analytics", {{"name", "GamePlay"}, {"params", {{"LevelRestarted", " = 7"}}}}), 1u);
+    EXPECT_EQ(h.count("analytics", {{"event", "GamePlay"}, {"params", {{"LevelRestarted", " = 7"}}}}), 1u);
     EXPECT_EQ(h.count("analytics_flush", {{"events", 1}}), 1u);
   }
   {

@@ -101,7 +101,7 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWhenFlushed) {
 
   ASSERT_EQ(trace.size(), 4u);
   EXPECT_EQ(trace[0].type, "analytics");
-  EXPECT_EQ(traced(0, "name"), Value("GamePlay"));
+  EXPECT_EQ(traced(0, "event"), Value("GamePlay"));
   EXPECT_EQ(traced(0, "params"), Value(Value::Map{{"LevelRestarted", " = 7"}}));
   EXPECT_EQ(trace[1].type, "analytics_flush");
   EXPECT_EQ(traced(1, "events"), Value(1));

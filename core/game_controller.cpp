@@ -1,0 +1,276 @@
+#include "core/game_controller.h"
+
+#include <string>
+
+#include "core/game_manager.h"
+#include "platform/engine/app.h"
+#include "platform/engine/registry.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
+#include "platform/ui/hiding.h"
+#include "services/analytics_events.h"
+
+namespace mr {
+
+namespace {
+
+GameObject& named(World& world, const char* name) {
+  GameObject* o = world.find(name);
+  if (!o) throw MissingObject(std::string("no active object \"") + name + "\"");
+  return *o;
+}
+
+void setRigidBodyKinematic(GameObject& o, bool kinematic) {
+  auto* body = o.getComponent<RigidBody>();
+  if (!body) throw MissingObject("\"" + o.name() + "\" has no rigid body");
+  body->setKinematic(kinematic);
+}
+
+}  // namespace
+
+Ref<GameController>& GameController::instance() { return appInstance<GameController>(); }
+
+const GameController::StartPose* GameController::startPose(int level) {
+  static constexpr StartPose kPoses[] = {
+      {{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}},              // 2
+      {{205.83f, 24.65f, 78.9f}, {0, 45, 0}},                      // 3
+      {{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},                 // 4
+      {{239.8f, 26.76f, 160.5f}, {0, 180, 0}},                     // 5
+      {{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},     // 6
+      {{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}},                     // 8
+      {{256.2f, 16, 124.5f}, {-2, 0, 0}},                          // 10
+  };
+  switch (level) {
+    case 2: return &kPoses[0];
+    case 3: return &kPoses[1];
+    case 4: return &kPoses[2];
+    case 5: return &kPoses[3];
+    case 6:
+    case 9: return &kPoses[4];  // level 9 starts where level 6 does
+    case 8: return &kPoses[5];
+    case 10: return &kPoses[6];
+    default: return nullptr;
+  }
+}
+
+bool GameController::timeLimit(int level, float& minutes, float& seconds) {
+  struct Limit {
+    float m, s;
+  };
+  static constexpr Limit kLimits[15] = {{2, 0},  {2, 0},  {1, 30}, {1, 20}, {0, 55}, {1, 15}, {1, 40}, {1, 50},
+                                        {2, 5},  {1, 45}, {1, 30}, {1, 45}, {1, 45}, {2, 0},  {1, 50}};
+  if (level < 1 || level > 15) return false;
+  minutes = kLimits[level - 1].m;
+  seconds = kLimits[level - 1].s;
+  return true;
+}
+
+GameObject& GameController::element(std::vector<ObjectRef>& list, int index, const char* field) {
+  if (index < 0 || index >= static_cast<int>(list.size()))
+    throw MissingObject(std::string("GameController.") + field + " has no element " + std::to_string(index));
+  return *list[static_cast<std::size_t>(index)];
+}
+
+void GameController::start() {
+  instance() = Ref<GameController>(this);
+  app().device().setMultiTouch(true);
+  collapse(*SteeringButton);
+  collapse(*ControllerButton);
+
+  GameManager& gm = GameManager::Instance();
+  gm.firsttimetag = true;
+  gm.falling = false;
+  gm.barfilling = 1;
+  gm.rings_collected = 0;
+  gm.popcheck = 0;
+  gm.count = 1;
+  gm.check1 = 0;
+  gm.enemy = 0;
+  adscheck = false;
+
+  for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
+
+  World& w = world();
+  setDrawn(named(w, "TimerText"), false);
+  setDrawn(named(w, "TimerBg"), false);
+  setDrawn(named(w, "PauseBtn"), false);
+  setButtonEnabled(named(w, "PauseBtn"), false);
+  setDrawn(named(w, "refresh"), false);
+  setButtonEnabled(named(w, "refresh"), false);
+
+  gm.i = 1;
+  const int n = gm.i_CurrentLevel;
+  if (n >= 1 && n <= 10) {
+    element(levels, n - 1, "levels").setActive(true);
+    if (const StartPose* pose = startPose(n)) {
+      position->setLocalPosition(pose->position);
+      position->setLocalEulerAngles(pose->rotation);
+    }
+  }
+  gm.b_IsDialogOpened = false;
+  gm.b_IsGameOver = false;
+
+  GetLevels();
+  SetLevels();
+  app().time().setPhysicsStepLength(0.03);
+
+  AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::GamePlayStartWithLevel,
+                               "Level = " + std::to_string(n));
+}
+
+void GameController::GetLevels() {
+  GameManager& gm = GameManager::Instance();
+  World& w = world();
+  for (int n = 1; n <= 15; ++n) *gm.level(n) = w.find("Level" + std::to_string(n));
+  gm.go_MainCamera = w.find("DRVMainCamera");
+  for (int n = 1; n <= 7; ++n) *gm.levelCamera(n) = w.find("CameraLevel" + std::to_string(n));
+  gm.go_Ui2DCamera = w.find("ui2dCamera");
+  gm.go_Timer = w.find("TimerBg");
+}
+
+void GameController::SetLevels() {
+  GameManager& gm = GameManager::Instance();
+  for (int n = 1; n <= 15; ++n) (*gm.level(n))->setActive(false);
+  for (int n = 1; n <= 7; ++n) (*gm.levelCamera(n))->setActive(false);
+}
+
+void GameController::OnStartLevel() {
+  GameManager& gm = GameManager::Instance();
+  restore(*SteeringButton);
+  restore(*ControllerButton);
+  const int n = gm.i_CurrentLevel;
+  if (!start_) {
+    for (int k = 0; k < 3; ++k) restore(element(controls, k, "controls"));
+    World& w = world();
+    setDrawn(named(w, "TimerText"), true);
+    setDrawn(named(w, "TimerBg"), true);
+    setDrawn(named(w, "PauseBtn"), true);
+    setButtonEnabled(named(w, "PauseBtn"), true);
+    setDrawn(named(w, "refresh"), true);
+    setButtonEnabled(named(w, "refresh"), true);
+    float minutes = 0, seconds = 0;
+    if (timeLimit(n, minutes, seconds)) {
+      gm.f_Munites = minutes;
+      gm.f_Seconds = seconds;
+      gm.f_Miliseconds = 0;
+    }
+    gm.b_IsTimeEnable = true;
+    gm.b_IsDialogOpened = false;
+    start_ = true;
+  }
+  // Every call switches the mission object on, also when the clock was already set.
+  if (ObjectRef* level = gm.level(n)) (*level)->setActive(true);
+}
+
+void GameController::okbtn() {
+  GameManager& gm = GameManager::Instance();
+  const int n = gm.i_CurrentLevel;
+  if (n >= 1 && n <= 10) {
+    element(levels, n - 1, "levels").setActive(false);
+    element(mapicon, n - 1, "mapicon").setActive(true);
+  }
+  if (gm.i_GameMode != 1) {
+    gm.go_Timer->setActive(false);
+    return;
+  }
+  panel->setActive(false);
+  start_ = false;
+  OnStartLevel();
+}
+
+void GameController::checking() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.i_GameMode != 1) {
+    gm.go_Timer->setActive(false);
+    return;
+  }
+  start_ = false;
+  setRigidBodyKinematic(*position, false);
+  OnStartLevel();
+}
+
+void GameController::ButtonControls() {
+  auto* car = position->getComponent<CarController>();
+  if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
+  car->steeringWheel = false;
+  SteeringButton->setActive(true);
+  ControllerButton->setActive(false);
+}
+
+void GameController::SteeringControl() {
+  auto* car = position->getComponent<CarController>();
+  if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
+  car->steeringWheel = true;
+  SteeringButton->setActive(false);
+  ControllerButton->setActive(true);
+}
+
+void GameController::resetcar() { position->setPosition(position->position() + Vec3{0, 2, -2}); }
+
+void GameController::camercc() {
+  GameManager& gm = GameManager::Instance();
+  gm.go_Level4->setActive(true);
+  position->setLocalPosition({325.1f, -61.8f, 936.3f});
+  setRigidBodyKinematic(named(world(), "HelicopterOH58(Clone)"), false);
+}
+
+void GameController::ShowNewLevelInstructions() {
+  GameManager& gm = GameManager::Instance();
+  const int n = gm.i_CurrentLevel;
+  if (n >= 1 && n <= 9) {
+    (*gm.level(n))->setActive(false);
+    (*gm.level(n + 1))->setActive(true);
+  } else if (n == 10) {
+    gm.go_Level10->setActive(false);
+  }
+  gm.i_CurrentLevel += 1;
+}
+
+void GameController::indicat() { indicate->setActive(false); }
+void GameController::times1() { app().time().setTimeScale(0); }
+void GameController::times11() { app().time().setTimeScale(1); }
+
+void GameController::describe(TypeBuilder<GameController>& t) {
+  t.field("map", &GameController::map)
+      .field("win", &GameController::win)
+      .field("start", &GameController::start_)
+      .field("position", &GameController::position)
+      .field("controls", &GameController::controls)
+      .field("mapicon", &GameController::mapicon)
+      .field("levels", &GameController::levels)
+      .field("panel", &GameController::panel)
+      .field("adscheck", &GameController::adscheck)
+      .field("ta", &GameController::ta)
+      .field("indicate", &GameController::indicate)
+      .field("loading", &GameController::loading)
+      .field("LoadingAdText", &GameController::LoadingAdText)
+      .field("LoadingText", &GameController::LoadingText)
+      .field("PauseButton", &GameController::PauseButton)
+      .field("PauseDialog", &GameController::PauseDialog)
+      .field("SteeringButton", &GameController::SteeringButton)
+      .field("ControllerButton", &GameController::ControllerButton)
+      .field("DRV_Main", &GameController::DRV_Main)
+      .field("TimerSound", &GameController::TimerSound)
+      .field("CheckInternet", &GameController::CheckInternet)
+      .field("PermissionForAd", &GameController::PermissionForAd)
+      .field("youAreRewarded", &GameController::youAreRewarded)
+      .field("WatchVideoBtn", &GameController::WatchVideoBtn)
+      .field("CurrentPlayer", &GameController::CurrentPlayer);
+  t.method("okbtn", &GameController::okbtn)
+      .method("checking", &GameController::checking)
+      .method("OnStartLevel", &GameController::OnStartLevel)
+      .method("GetLevels", &GameController::GetLevels)
+      .method("SetLevels", &GameController::SetLevels)
+      .method("ButtonControls", &GameController::ButtonControls)
+      .method("SteeringControl", &GameController::SteeringControl)
+      .method("resetcar", &GameController::resetcar)
+      .method("camercc", &GameController::camercc)
+      .method("ShowNewLevelInstructions", &GameController::ShowNewLevelInstructions)
+      .method("indicat", &GameController::indicat)
+      .method("times1", &GameController::times1)
+      .method("times11", &GameController::times11);
+}
+
+void registerGameControllerTypes(TypeRegistry& registry) { registry.add<GameController>("GameController"); }
+
+}  // namespace mr
