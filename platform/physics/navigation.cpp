@@ -30,7 +30,7 @@ void NavAgent::update() {
   Vec3 to = destination_ - pos;
   to.y = 0;
   const float dist = length(to);
-  if (dist <= stoppingDistance) return;
+  if (dist <= stoppingDistance + kArrivalSlack) return;
   const Vec3 dir = to / dist;
 
   // Turn towards the way it goes, at most angularSpeed this frame.

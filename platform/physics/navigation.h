@@ -26,7 +26,8 @@ class NavAgent : public Component {
   void resetPath() { hasDestination_ = false; }
   // Horizontal distance left to the destination (0 without one).
   float remainingDistance() const;
-  bool arrived() const { return hasDestination_ && remainingDistance() <= stoppingDistance; }
+  bool arrived() const { return hasDestination_ && remainingDistance() <= stoppingDistance + kArrivalSlack; }
+  static constexpr float kArrivalSlack = 1e-3f;
 
   void update() override;
 

@@ -724,17 +724,25 @@ void Physics::Impl::removeProxy(PhysicsProxy* p, bool endContacts) {
   if (p->co) removeFromWorld(*p);
   if (p->kind == PhysicsProxy::Kind::Body && p->body) p->body->setProxy(nullptr);
   if (p->collider) p->collider->setProxy(nullptr);
+  std::vector<std::pair<ContactPhase, ContactPair>> now;
   if (endContacts) {
     const std::uint64_t id = p->id;
     for (ContactPair& e : ended) {
       if (e.a.id == id) e.a.gone = true;
       if (e.b.id == id) e.b.gone = true;
     }
+    // An object destroyed by the game is about to vanish: its partners hear the exit now, while
+    // it still exists. One switched off stays, and they hear it after the next step.
+    bool dying = false;
+    for (const GameObject* o = p->object; o && !dying; o = o->parent()) dying = o->pendingDestroy();
     for (ContactPair& pair : pairs) {
       if (pair.lo != id && pair.hi != id) continue;
       ContactPair e = pair;
       (e.a.id == id ? e.a : e.b).gone = true;
-      ended.push_back(e);
+      if (dying)
+        now.emplace_back(ContactPhase::Exit, e);
+      else
+        ended.push_back(e);
     }
     std::erase_if(pairs, [id](const ContactPair& pair) { return pair.lo == id || pair.hi == id; });
   }
@@ -744,6 +752,7 @@ void Physics::Impl::removeProxy(PhysicsProxy* p, bool endContacts) {
     proxies[i]->index = i;
   }
   proxies.pop_back();
+  deliver(now);
 }
 
 // ---------------------------------------------------------------- stepping

@@ -219,8 +219,7 @@ void CarController::applyControls(double step) {
   btRaycastVehicle& veh = *rig.vehicle;
   for (int i = 0; i < 4; ++i) {
     const bool front = i < 2;
-    // Bullet turns a wheel the other way round to our right-handed steering.
-    veh.setSteeringValue(front ? -rig.steering : 0.0f, i);
+    veh.setSteeringValue(front ? rig.steering : 0.0f, i);
     veh.applyEngineForce(front ? 0.0f : engine * 0.5f, i);
     veh.setBrake(!front && hb ? handbrakeForce : wheelBrake, i);
   }
@@ -242,11 +241,14 @@ void AiDriver::physicsStep() {
     if (index >= n && loop) index = 0;
   }
   if (n == 0 || index >= n) {
+    // Nowhere (more) to go: it stands on its handbrake (the brake pedal would reverse it).
     car->throttle = 0;
     car->steer = 0;
-    car->brake = 1;
+    car->brake = car->forwardSpeed() > 1 ? 1.0f : 0.0f;
+    car->handbrake = true;
     return;
   }
+  car->handbrake = false;
   GameObject* wp = waypoints[static_cast<std::size_t>(index)].get();
   if (!wp) return;
   Vec3 local = object().inverseTransformDirection(wp->position() - object().position());
@@ -268,6 +270,7 @@ void AiDriver::onDisable() {
     car->throttle = 0;
     car->brake = 0;
     car->steer = 0;
+    car->handbrake = false;
   }
 }
 

@@ -1,0 +1,261 @@
+// Cars on the raycast vehicle, their pedals and AI, the chase camera, and the motorbike body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/vehicle.h"
+#include "tests/platform/physics/physics_fixture.h"
+
+namespace mr::test {
+namespace {
+
+GameObject& makeCar(PhysicsWorld& w, const std::string& name, Vec3 at) {
+  GameObject& o = w.world().create(name);
+  o.setLocalPosition(at);
+  auto& box = o.addComponent<BoxCollider>();
+  box.setSize({1.8f, 0.6f, 4});
+  box.setCenter({0, 0.9f, 0});
+  o.addComponent<RigidBody>().setMass(1000);
+  o.addComponent<CarController>();
+  return o;
+}
+
+float heading(const GameObject& o) {
+  const Vec3 f = o.forward();
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+TEST(Vehicles, ThrottleDrivesTheCarAndTheSpeedIsReadInKmh) {
+  PhysicsWorld w;
+  w.ground(400);
+  GameObject& o = makeCar(w, "Car", {0, 1, 0});
+  CarController& car = *o.getComponent<CarController>();
+  w.frames(50);  // settle on the suspension
+  EXPECT_EQ(car.wheelsOnGround(), 4);
+  EXPECT_LT(car.speed(), 1.0f);
+  car.throttle = 1;
+  w.frames(250);
+  EXPECT_GT(car.speed(), 20.0f);
+  EXPECT_GT(o.position().z, 10.0f) << "it drives along its forward axis";
+  EXPECT_NEAR(o.position().x, 0.0f, 0.2f);
+  EXPECT_NEAR(car.speed(), length(o.getComponent<RigidBody>()->velocity()) * 3.6f, 1e-3f);
+  EXPECT_NEAR(car.forwardSpeed(), car.speed(), 1.0f);
+  car.throttle = 0;
+  car.brake = 1;
+  w.frames(100);
+  EXPECT_LT(car.speed(), 5.0f) << "the brake stops it";
+  w.frames(100);
+  EXPECT_LT(car.forwardSpeed(), -3.0f) << "held on, it reverses";
+}
+
+TEST(Vehicles, MaximumSpeedHoldsTheCarBack) {
+  PhysicsWorld w;
+  w.ground(400);
+  GameObject& o = makeCar(w, "Car", {0, 1, 0});
+  CarController& car = *o.getComponent<CarController>();
+  car.maxSpeed = 25;
+  car.throttle = 1;
+  w.frames(1000);
+  EXPECT_GT(car.speed(), 20.0f);
+  EXPECT_LT(car.speed(), 28.0f);
+}
+
+TEST(Vehicles, SteeringTurnsTheWayItSays) {
+  struct Case {
+    float steer;
+    float side;  // sign of the x it ends up at
+  };
+  for (Case c : {Case{1, 1}, Case{-1, -1}}) {
+    SCOPED_TRACE(c.steer);
+    PhysicsWorld w;
+    w.ground(400);
+    GameObject& o = makeCar(w, "Car", {0, 1, 0});
+    CarController& car = *o.getComponent<CarController>();
+    car.throttle = 0.6f;
+    car.steer = c.steer;
+    w.frames(100);
+    EXPECT_GT(o.position().x * c.side, 0.2f);
+    EXPECT_GT(heading(o) * c.side, 5.0f);
+  }
+}
+
+TEST(Vehicles, ThePlayersCarReadsThePedalsAndAnAiCarDoesNot) {
+  PhysicsWorld w;
+  w.ground(400);
+  GameObject& gas = w.world().create(kGasPedal);
+  auto& pedal = gas.addComponent<PedalButton>();
+  GameObject& mine = makeCar(w, "Mine", {0, 1, 0});
+  GameObject& theirs = makeCar(w, "Theirs", {10, 1, 0});
+  theirs.addComponent<AiDriver>();  // no waypoints: it holds still
+  EXPECT_EQ(CarController::player(w.world()), mine.getComponent<CarController>());
+  pedal.pressed = true;
+  w.frames(10);
+  EXPECT_NEAR(pedal.input, 0.6f, 0.01f) << "the pedal rises at 3 per second";
+  w.frames(200);
+  EXPECT_GT(mine.getComponent<CarController>()->speed(), 10.0f);
+  EXPECT_NEAR(theirs.position().z, 0.0f, 0.2f);
+  pedal.pressed = false;
+  w.frames(20);
+  EXPECT_EQ(pedal.input, 0.0f);
+  // Marking the other as the player's hands the pedals over.
+  theirs.getComponent<CarController>()->isPlayer = true;
+  EXPECT_EQ(CarController::player(w.world()), theirs.getComponent<CarController>());
+}
+
+TEST(Vehicles, SteeringWheelModeChoosesTheWheelOrTheButtons) {
+  for (bool wheelMode : {true, false}) {
+    SCOPED_TRACE(wheelMode ? "wheel" : "buttons");
+    PhysicsWorld w;
+    w.ground(400);
+    w.world().create(kSteeringWheelName).addComponent<SteeringWheel>().Steer(0.8f);
+    auto& left = w.world().create(kSteerLeftButton).addComponent<PedalButton>();
+    left.pressed = true;
+    CarController& car = *makeCar(w, "Car", {0, 1, 0}).getComponent<CarController>();
+    car.steeringWheel = wheelMode;
+    w.frames(30);
+    EXPECT_FLOAT_EQ(car.appliedSteer(), wheelMode ? 0.8f : -1.0f);
+  }
+}
+
+TEST(Vehicles, TheAiDriverFollowsItsWaypointsAndCanBeSwitchedOff) {
+  PhysicsWorld w;
+  w.ground(400);
+  GameObject& o = makeCar(w, "Bot", {0, 1, 0});
+  auto& ai = o.addComponent<AiDriver>();
+  ai.loop = false;
+  ai.targetSpeed = 30;
+  GameObject& a = w.world().create("A");
+  a.setLocalPosition({0, 0, 30});
+  GameObject& b = w.world().create("B");
+  b.setLocalPosition({25, 0, 45});
+  ai.waypoints = {a.ref(), b.ref()};
+  CarController& car = *o.getComponent<CarController>();
+  int reachedFirst = -1;
+  for (int i = 0; i < 1500 && !ai.finished(); ++i) {
+    w.frames(1);
+    if (ai.index == 1 && reachedFirst < 0) reachedFirst = i;
+  }
+  EXPECT_GT(reachedFirst, 0);
+  ASSERT_TRUE(ai.finished());
+  Vec3 gap = o.position() - b.position();
+  gap.y = 0;
+  EXPECT_LT(length(gap), ai.reachRadius + 0.5f);
+  w.frames(200);
+  EXPECT_LT(car.speed(), 2.0f) << "at the end of the route it stops";
+  // Switched off, it lets go of the car.
+  ai.loop = true;
+  ai.index = 0;
+  w.frames(20);
+  EXPECT_GT(car.throttle, 0.0f);
+  ai.setEnabled(false);
+  EXPECT_EQ(car.throttle, 0.0f);
+  EXPECT_EQ(car.steer, 0.0f);
+}
+
+TEST(Vehicles, TheChaseCameraFollowsUntilItsVehicleIsCleared) {
+  PhysicsWorld w;
+  GameObject& car = w.world().create("Car");
+  car.setLocalPosition({5, 0, 5});
+  car.setLocalEulerAngles({0, 90, 0});  // facing +x
+  GameObject& camObj = w.world().create(kMainCameraName);
+  auto& cam = camObj.addComponent<ChaseCamera>();
+  cam.target = car.ref();
+  cam.damping = 0;
+  w.frames(1);
+  EXPECT_NEAR(camObj.position().x, 5 - cam.distance, 1e-3f);
+  EXPECT_NEAR(camObj.position().y, cam.height, 1e-3f);
+  EXPECT_NEAR(camObj.position().z, 5, 1e-3f);
+  EXPECT_NEAR(camObj.forward().x, 0.99f, 0.05f) << "looking at the car";
+  // A configuration enabled later sets its values on the camera.
+  GameObject& man = w.world().create("man");
+  auto& config = man.addComponent<ChaseCameraConfig>();
+  config.setEnabled(false);
+  config.height = 7;
+  config.setEnabled(true);
+  EXPECT_EQ(cam.height, 7.0f);
+  cam.target = {};
+  const Vec3 at = camObj.position();
+  car.setPosition({50, 0, 50});
+  w.frames(5);
+  EXPECT_EQ(camObj.position(), at);
+}
+
+GameObject& makeBike(PhysicsWorld& w, Vec3 at) {
+  GameObject& o = w.world().create("Bike");
+  o.setLocalPosition(at);
+  auto& box = o.addComponent<BoxCollider>();
+  box.setSize({0.5f, 1, 1.8f});
+  box.setCenter({0, 0.5f, 0});
+  o.addComponent<RigidBody>().setMass(150);
+  o.addComponent<Motorbike>();
+  return o;
+}
+
+TEST(Motorbikes, ThrottleLimitReverseAndBoost) {
+  struct Case {
+    const char* name;
+    float forward, reverse;
+    bool boost;
+    float lo, hi;  // forward speed after 10 s, km/h
+  };
+  for (Case c : {Case{"forward", 1, 0, false, 48, 50.5f}, Case{"boost", 1, 0, true, 70, 75.5f},
+                 Case{"reverse", 0, -1, false, -15.5f, -13}, Case{"coast", 0, 0, false, -0.5f, 0.5f}}) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    w.ground(400);
+    GameObject& o = makeBike(w, {0, 0.05f, 0});
+    Motorbike& bike = *o.getComponent<Motorbike>();
+    bike.forwardThrottle = c.forward;
+    bike.reverseThrottle = c.reverse;
+    bike.boost = c.boost;
+    w.frames(500);
+    EXPECT_GE(bike.forwardSpeed(), c.lo);
+    EXPECT_LE(bike.forwardSpeed(), c.hi);
+    EXPECT_NEAR(bike.speed(), std::abs(bike.forwardSpeed()), 0.5f);
+  }
+}
+
+// Rides the bike round the corners of a square.
+class SquareRider : public Component {
+ public:
+  std::vector<Vec3> corners;
+  int next = 0;
+  int reached = 0;
+  void update() override {
+    Motorbike& bike = *object().getComponent<Motorbike>();
+    Vec3 to = corners[static_cast<std::size_t>(next)] - object().position();
+    to.y = 0;
+    if (length(to) < 4) {
+      next = (next + 1) % static_cast<int>(corners.size());
+      ++reached;
+      return;
+    }
+    const Vec3 local = object().inverseTransformDirection(to);
+    const float angle = std::atan2(local.x, local.z) * kRadToDeg;
+    bike.steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
+    bike.forwardThrottle = std::abs(angle) > 45 ? 0.3f : 0.9f;
+  }
+};
+
+TEST(Motorbikes, ABikeRidesRoundASquareForAMinuteWithoutFalling) {
+  PhysicsWorld w;
+  w.ground(400);
+  GameObject& o = makeBike(w, {0, 0.05f, 0});
+  auto& rider = o.addComponent<SquareRider>();
+  rider.corners = {{0, 0, 30}, {30, 0, 30}, {30, 0, 0}, {0, 0, 0}};
+  float lowestUp = 1, lowest = 1e9f, highest = -1e9f;
+  const int frames = 60 * 30;
+  for (int i = 0; i < frames; ++i) {
+    w.t.frames(1, 1.0 / 30.0);
+    lowestUp = std::min(lowestUp, o.up().y);
+    lowest = std::min(lowest, o.position().y);
+    highest = std::max(highest, o.position().y);
+  }
+  EXPECT_GT(lowestUp, 0.99f) << "it stays upright";
+  EXPECT_GT(lowest, -0.1f);
+  EXPECT_LT(highest, 0.5f);
+  EXPECT_GE(rider.reached, 12) << "three laps at least";
+}
+
+}  // namespace
+}  // namespace mr::test
