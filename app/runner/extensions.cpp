@@ -5,8 +5,11 @@ namespace mr::runner {
 
 void registerAdsSteps(Runner& runner);
 
+void registerPhysicsSteps(Runner& runner);
+
 void registerExtensions(Runner& runner) {
   (void)runner;
+  registerPhysicsSteps(runner);
   registerAdsSteps(runner);
 }
 
