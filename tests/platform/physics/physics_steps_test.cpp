@@ -1,0 +1,201 @@
+// The runner's contact, drive and input steps, run through the headless runner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/runner/runner.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
+
+namespace mr::runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tells the trace every contact its object hears: {"type": "heard", "object", "event", "other"}.
+class Ear : public Component {
+ public:
+  void onTriggerEnter(GameObject& o) override { tell("trigger_enter", o); }
+  void onTriggerStay(GameObject&) override {}
+  void onTriggerExit(GameObject& o) override { tell("trigger_exit", o); }
+  void onCollisionEnter(const Collision& c) override { tell("collision_enter", *c.other); }
+  void onCollisionStay(const Collision& c) override { tell("collision_stay", *c.other); }
+
+ private:
+  void tell(const char* event, GameObject& other) {
+    app().notices().emit("heard", {{"object", object().name()}, {"event", event}, {"other", other.name()}});
+  }
+};
+
+struct Harness {
+  Harness() {
+    std::string tmpl = (fs::temp_directory_path() / "milkrun-physics-steps-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+  }
+  ~Harness() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // Runs the steps after a "build" step that lays out a ground, a trigger "Zone" at z = 10, a
+  // box "Post" and a car "Van" at the origin.
+  int run(const json& steps) {
+    const fs::path file = dir / "script.json";
+    json script = {{"steps", json::array({{{"build", true}}})}};
+    for (const json& s : steps) script["steps"].push_back(s);
+    std::ofstream(file) << script.dump();
+    Options o;
+    o.script = file;
+    o.fresh = true;
+    o.trace = dir / "trace.jsonl";
+    runner = std::make_unique<Runner>(o, err);
+    runner->addStep("build", [](Runner& r, const json&) {
+      World& w = r.app().world();
+      GameObject& ground = w.create("Ground");
+      ground.setLocalPosition({0, -0.5f, 0});
+      ground.addComponent<BoxCollider>().setSize({200, 1, 200});
+      GameObject& zone = w.create("Zone");
+      zone.setLocalPosition({0, 1, 10});
+      auto& box = zone.addComponent<BoxCollider>();
+      box.setSize({4, 2, 2});
+      box.setTrigger(true);
+      zone.addComponent<Ear>();
+      GameObject& post = w.create("Post");
+      post.setLocalPosition({30, 0, 0});
+      GameObject& van = w.create("Van");
+      van.setLocalPosition({0, 1, 0});
+      auto& chassis = van.addComponent<BoxCollider>();
+      chassis.setSize({1.8f, 0.6f, 4});
+      chassis.setCenter({0, 0.9f, 0});
+      van.addComponent<RigidBody>().setMass(1000);
+      van.addComponent<CarController>();
+      van.addComponent<Ear>();
+    });
+    if (!runner->load()) return 2;
+    return runner->run();
+  }
+
+  std::size_t count(const std::string& type, const json& with = json::object()) const {
+    std::size_t n = 0;
+    for (const json& line : runner->traceLines()) {
+      if (line["type"] != type) continue;
+      bool all = true;
+      for (auto it = with.begin(); it != with.end() && all; ++it)
+        all = line.contains(it.key()) && line[it.key()] == it.value();
+      n += all;
+    }
+    return n;
+  }
+  std::string failure() const {
+    for (const json& line : runner->traceLines())
+      if (line["type"] == "step_failed") return line["reason"].get<std::string>();
+    return {};
+  }
+  GameObject& object(const std::string& name) { return *runner->app().world().find(name); }
+
+  fs::path dir;
+  std::ostringstream err;
+  std::unique_ptr<Runner> runner;
+};
+
+TEST(PhysicsSteps, ContactStepsReachBothObjects) {
+  Harness h;
+  ASSERT_EQ(h.run({{{"trigger", {{"event", "enter"}, {"object", "Zone"}, {"other", "Van"}}}},
+                   {{"trigger", {{"event", "exit"}, {"object", "Van"}, {"other", "Zone"}}}},
+                   {{"collision", {{"event", "stay"}, {"object", "Van"}, {"other", "Zone"}}}}}),
+            0)
+      << h.err.str() << h.failure();
+  EXPECT_EQ(h.count("heard", {{"object", "Zone"}, {"event", "trigger_enter"}, {"other", "Van"}}), 1u);
+  EXPECT_EQ(h.count("heard", {{"object", "Van"}, {"event", "trigger_enter"}, {"other", "Zone"}}), 1u);
+  EXPECT_EQ(h.count("heard", {{"object", "Van"}, {"event", "trigger_exit"}, {"other", "Zone"}}), 1u);
+  EXPECT_EQ(h.count("heard", {{"object", "Zone"}, {"event", "collision_stay"}, {"other", "Van"}}), 1u);
+}
+
+TEST(PhysicsSteps, MalformedStepsFailWithTheReason) {
+  struct Case {
+    json step;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{{"collision", {{"event", "exit"}, {"object", "Van"}, {"other", "Zone"}}}},
+       "expected \"enter\" or \"stay\""},
+      {{{"trigger", {{"event", "enter"}, {"object", "Van"}}}}, "expected {\"event\""},
+      {{{"trigger", {{"event", "enter"}, {"object", "Nobody"}, {"other", "Zone"}}}},
+       "no active object named \"Nobody\""},
+      {{{"drive", {{"object", "Van"}, {"to", {1, 2}}, {"speed", 5}}}}, "expected an object or [x, y, z]"},
+      {{{"drive", {{"object", "Van"}, {"to", "Post"}, {"speed", 0}}}},
+       "\"speed\": expected a number above 0"},
+      {{{"input", {{"throttle", 2}}}}, "\"throttle\": expected a number from 0 to 1"},
+      {{{"input", {{"gear", 2}}}}, "unknown key \"gear\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step.dump());
+    Harness h;
+    EXPECT_EQ(h.run(json::array({c.step})), 1);
+    EXPECT_NE(h.failure().find(c.reason), std::string::npos) << h.failure();
+  }
+}
+
+TEST(PhysicsSteps, DriveMovesTheBodyThroughRealContactsAndGivesItBack) {
+  Harness h;
+  ASSERT_EQ(h.run({{{"frames", 30}},
+                   {{"drive", {{"object", "Van"}, {"to", {0, 0.3, 20}}, {"speed", 8}}}},
+                   {{"frames", 30}}}),
+            0)
+      << h.err.str() << h.failure();
+  GameObject& van = h.object("Van");
+  EXPECT_NEAR(van.position().z, 20, 0.6f);
+  EXPECT_FALSE(van.getComponent<RigidBody>()->isKinematic()) << "dynamic again after the drive";
+  EXPECT_EQ(h.count("heard", {{"object", "Zone"}, {"event", "trigger_enter"}, {"other", "Van"}}), 1u);
+  EXPECT_EQ(h.count("heard", {{"object", "Van"}, {"event", "trigger_enter"}, {"other", "Zone"}}), 1u);
+  EXPECT_EQ(h.count("heard", {{"object", "Zone"}, {"event", "trigger_exit"}, {"other", "Van"}}), 1u);
+}
+
+TEST(PhysicsSteps, DriveFailsWhenTheTargetIsNotReachedInTime) {
+  Harness h;
+  EXPECT_EQ(
+      h.run(json::array({{{"drive", {{"object", "Van"}, {"to", "Post"}, {"speed", 2}, {"timeout", 1}}}}})),
+      1);
+  EXPECT_NE(h.failure().find("\"Van\" did not come within"), std::string::npos) << h.failure();
+  EXPECT_FALSE(h.object("Van").getComponent<RigidBody>()->isKinematic());
+}
+
+TEST(PhysicsSteps, InputDrivesThePlayersCarUntilChanged) {
+  Harness h;
+  ASSERT_EQ(h.run({{{"frames", 30}},
+                   {{"input", {{"throttle", 1}, {"steer", -0.5}}}},
+                   {{"seconds", 3}},
+                   {{"input", {{"throttle", 0}, {"handbrake", true}}}},
+                   {{"frames", 1}}}),
+            0)
+      << h.err.str() << h.failure();
+  CarController& car = *h.object("Van").getComponent<CarController>();
+  EXPECT_EQ(car.throttle, 0.0f);
+  EXPECT_EQ(car.steer, -0.5f) << "what the last input left out stays";
+  EXPECT_TRUE(car.handbrake);
+  EXPECT_GT(car.speed(), 10.0f);
+  EXPECT_LT(h.object("Van").position().x, -1.0f) << "steered left";
+}
+
+TEST(PhysicsSteps, TheSameScriptGivesTheSameTrace) {
+  const json steps = {{{"frames", 10}},
+                      {{"input", {{"throttle", 1}}}},
+                      {{"seconds", 1.5}},
+                      {{"drive", {{"object", "Van"}, {"to", "Zone"}, {"speed", 6}, {"radius", 0.1}}}},
+                      {{"drive", {{"object", "Van"}, {"to", {0, 0.3, -5}}, {"speed", 6}}}},
+                      {{"seconds", 1}}};
+  Harness a, b;
+  ASSERT_EQ(a.run(steps), 0) << a.failure();
+  ASSERT_EQ(b.run(steps), 0) << b.failure();
+  EXPECT_GE(a.count("heard"), 2u);
+  EXPECT_EQ(a.runner->traceLines(), b.runner->traceLines());
+  EXPECT_EQ(a.object("Van").position(), b.object("Van").position());
+}
+
+}  // namespace
+}  // namespace mr::runner
