@@ -4,6 +4,7 @@
 namespace mr::runner {
 
 void registerAdsSteps(Runner& runner);
+void registerUiSteps(Runner& runner);
 
 void registerPhysicsSteps(Runner& runner);
 
@@ -11,6 +12,7 @@ void registerExtensions(Runner& runner) {
   (void)runner;
   registerPhysicsSteps(runner);
   registerAdsSteps(runner);
+  registerUiSteps(runner);
 }
 
 }  // namespace mr::runner
