@@ -1,5 +1,6 @@
 #include "platform/ads/simulated_ads.h"
 
+#include <deque>
 #include <exception>
 #include <map>
 

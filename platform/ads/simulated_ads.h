@@ -8,7 +8,6 @@
 // advert object, the "unit", and what the call carried; "error" when it was refused) and an
 // "ad_event" line when an event reaches the main loop ("event", and "message" or "reward").
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>

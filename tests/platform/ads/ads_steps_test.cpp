@@ -1,6 +1,7 @@
 // The headless runner's "ads" section and step, and where analytics goes in a headless run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
