@@ -5,6 +5,7 @@ namespace mr::runner {
 
 void registerAdsSteps(Runner& runner);
 void registerUiSteps(Runner& runner);
+void registerAudioSteps(Runner& runner);
 
 void registerPhysicsSteps(Runner& runner);
 
@@ -13,6 +14,7 @@ void registerExtensions(Runner& runner) {
   registerPhysicsSteps(runner);
   registerAdsSteps(runner);
   registerUiSteps(runner);
+  registerAudioSteps(runner);
 }
 
 }  // namespace mr::runner
