@@ -37,7 +37,7 @@ double inSine(double t) {
   return 1.0 - std::cos(t * kPiD / 2.0);
 }
 double inExpo(double t) {
-  return t <= 0.0 ? 0.0 : std::pow(2.0, 10.0 * t - 10.0);
+  return t <= 0.0 ? 0.0 : std::exp2(10.0 * t - 10.0);
 }
 double inCirc(double t) {
   return 1.0 - std::sqrt(std::max(0.0, 1.0 - t * t));
@@ -85,19 +85,19 @@ double inOutBounce(double t) {
 double inElastic(double t) {
   if (t <= 0.0) return 0.0;
   if (t >= 1.0) return 1.0;
-  return -std::pow(2.0, 10.0 * t - 10.0) * std::sin((10.0 * t - 10.75) * (2.0 * kPiD / 3.0));
+  return -std::exp2(10.0 * t - 10.0) * std::sin((10.0 * t - 10.75) * (2.0 * kPiD / 3.0));
 }
 double outElastic(double t) {
   if (t <= 0.0) return 0.0;
   if (t >= 1.0) return 1.0;
-  return std::pow(2.0, -10.0 * t) * std::sin((10.0 * t - 0.75) * (2.0 * kPiD / 3.0)) + 1.0;
+  return std::exp2(-10.0 * t) * std::sin((10.0 * t - 0.75) * (2.0 * kPiD / 3.0)) + 1.0;
 }
 double inOutElastic(double t) {
   if (t <= 0.0) return 0.0;
   if (t >= 1.0) return 1.0;
   constexpr double c = 2.0 * kPiD / 4.5;
-  if (t < 0.5) return -(std::pow(2.0, 20.0 * t - 10.0) * std::sin((20.0 * t - 11.125) * c)) / 2.0;
-  return std::pow(2.0, -20.0 * t + 10.0) * std::sin((20.0 * t - 11.125) * c) / 2.0 + 1.0;
+  if (t < 0.5) return -(std::exp2(20.0 * t - 10.0) * std::sin((20.0 * t - 11.125) * c)) / 2.0;
+  return std::exp2(-20.0 * t + 10.0) * std::sin((20.0 * t - 11.125) * c) / 2.0 + 1.0;
 }
 
 constexpr std::array kEasings = {

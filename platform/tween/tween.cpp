@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <utility>
 
@@ -52,7 +53,7 @@ const char* tweenKindName(TweenKind kind) {
 // ---------------------------------------------------------------- internals
 
 struct Tweens::Running {
-  GameObject* object = nullptr;  // valid while the tween lives: the world tells us before it goes
+  GameObject* object = nullptr;  // checked through request.object before each use in a frame
   std::uint32_t slot = 0;
   TweenRequest request;
   EasingFn ease = nullptr;
@@ -73,6 +74,9 @@ struct Tweens::Running {
   // may describe the same rotation with other angles, x beyond 90 degrees for one).
   double euler[3] = {};
   Quat written;
+  // Sine and cosine of half of each angle; those of undriven axes are worked out once.
+  float sn[3] = {0, 0, 0};
+  float cs[3] = {1, 1, 1};
 };
 
 struct Tweens::PerObject {
@@ -110,10 +114,23 @@ bool nearQuat(const Quat& a, const Quat& b) {
          std::abs(a.w - b.w) < e;
 }
 
-float wrapAngle(double degrees) {
-  double w = std::fmod(degrees, 360.0);
-  if (w < 0) w += 360.0;
-  return static_cast<float>(w);
+double wrap360(double degrees) {
+  double w = degrees - 360.0 * std::floor(degrees / 360.0);
+  return w >= 360.0 ? 0.0 : w;
+}
+
+// Half of an angle's sine and cosine, for the rotation about one axis.
+void halfAngle(double degrees, float& sn, float& cs) {
+  const float half = static_cast<float>(wrap360(degrees) * (std::numbers::pi / 360.0));
+  sn = std::sin(half);
+  cs = std::cos(half);
+}
+
+// The rotation of Euler angles from the half angles: about z, then x, then y (qy * qx * qz),
+// multiplied out since each factor turns about one axis only.
+Quat fromHalfAngles(const float sn[3], const float cs[3]) {
+  const float ax = cs[1] * sn[0], ay = sn[1] * cs[0], az = -sn[1] * sn[0], aw = cs[1] * cs[0];
+  return {ax * cs[2] + ay * sn[2], ay * cs[2] - ax * sn[2], aw * sn[2] + az * cs[2], aw * cs[2] - az * sn[2]};
 }
 
 // Shortest signed turn from a to b, in degrees.
@@ -352,10 +369,19 @@ void Tweens::kill(Running& r) {
   s.index = kNone;
   ++s.generation;
   freeSlots_.push_back(r.slot);
-  if (PerObject* p = perObject(*r.object)) {
+  // The object is normally alive here (the world reports destroys first); a tween started on it
+  // while it was being torn down is the exception, and then there is no record to tidy.
+  GameObject* o = app_.world().get(r.request.object);
+  if (PerObject* p = o ? perObject(*o) : nullptr) {
     int k = kindIndex(r.request.kind);
     if (p->slot[k] == r.slot) p->slot[k] = kNone;
-    if (p->idle() && !p->hasAngles) release(*r.object, p);
+    if (r.request.kind == TweenKind::Rotate && r.started) {
+      p->hasAngles = true;
+      p->anglesSpace = r.request.space;
+      for (int i = 0; i < 3; ++i) p->angles[i] = wrap360(r.euler[i]);
+      p->anglesRotation = r.written;
+    }
+    if (p->idle() && !p->hasAngles) release(*o, p);
   }
 }
 
@@ -417,8 +443,9 @@ bool Tweens::isTweening(ObjectArg object) const {
 
 void Tweens::setDuration(Running& r, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) {
-    app_.log().error(describe(*r.object, r.request.kind) + ": duration " + number(seconds) +
-                     " must be 0 or more seconds; the duration is kept");
+    const GameObject* o = app_.world().get(r.request.object);
+    app_.log().error((o ? describe(*o, r.request.kind) : std::string("tween")) + ": duration " +
+                     number(seconds) + " must be 0 or more seconds; the duration is kept");
     return;
   }
   if (!r.started) {
@@ -484,7 +511,10 @@ void Tweens::begin(Running& r) {
     r.travel[i] = d;
     distance2 += d * d;
   }
-  if (q.kind == TweenKind::Rotate) r.written = local ? o.localRotation() : o.rotation();
+  if (q.kind == TweenKind::Rotate) {
+    r.written = local ? o.localRotation() : o.rotation();
+    for (int i = 0; i < 3; ++i) halfAngle(r.euler[i], r.sn[i], r.cs[i]);
+  }
   if (r.durationSet)
     r.duration = *r.durationSet;
   else if (q.speed)
@@ -520,27 +550,24 @@ void Tweens::apply(Running& r, double pos) {
       const Vec3& pick = db < da ? b : a;
       for (int i = 0; i < 3; ++i) {
         if (!hasAxis(q.axes, i))
-          r.euler[i] = wrapAngle(pick[i]);
+          r.euler[i] = wrap360(pick[i]);
         else if (add)
           r.euler[i] += turn(r.euler[i], pick[i]);
+        halfAngle(r.euler[i], r.sn[i], r.cs[i]);
       }
     }
     for (int i = 0; i < 3; ++i)
-      if (hasAxis(q.axes, i))
+      if (hasAxis(q.axes, i)) {
         r.euler[i] = add ? r.euler[i] + r.travel[i] * step : r.from[i] + r.travel[i] * pos;
-    const Vec3 e{wrapAngle(r.euler[0]), wrapAngle(r.euler[1]), wrapAngle(r.euler[2])};
+        halfAngle(r.euler[i], r.sn[i], r.cs[i]);
+      }
+    const Quat rotation = fromHalfAngles(r.sn, r.cs);
     if (local) {
-      o.setLocalEulerAngles(e);
+      o.setLocalRotation(rotation);
       r.written = o.localRotation();
     } else {
-      o.setEulerAngles(e);
+      o.setRotation(rotation);
       r.written = o.rotation();
-    }
-    if (PerObject* p = perObject(o)) {
-      p->hasAngles = true;
-      p->anglesSpace = q.space;
-      for (int i = 0; i < 3; ++i) p->angles[i] = e[i];
-      p->anglesRotation = r.written;
     }
     return;
   }
@@ -659,7 +686,16 @@ void Tweens::afterSequences() {
   const std::size_t n = running_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Running& r = running_[i];
-    if (r.dead || r.paused || !r.object->activeInHierarchy()) continue;
+    if (r.dead || r.paused) continue;
+    // Checked through the handle, not the pointer: an object's own teardown could still start a
+    // tween on it after the world told us it was going.
+    GameObject* o = app_.world().get(r.request.object);
+    if (!o) {
+      kill(r);
+      continue;
+    }
+    if (!o->activeInHierarchy()) continue;
+    r.object = o;
     // A tween requested during this frame starts counting from its request.
     const double dt = r.bornFrame == frame ? 0.0 : (r.request.realTime ? real : scaled);
     advance(i, dt);

@@ -87,6 +87,11 @@ struct SelfDestroyer : Component {
   static void describe(TypeBuilder<SelfDestroyer>& t) { t.method("Gone", &SelfDestroyer::Gone); }
 };
 
+// Tweens its own object as it goes: the request comes after the world has reported the destroy.
+struct LastWish : Component {
+  void onDestroy() override { Tweens::of(app()).moveTo(object(), Axes::X, 5).time(1).start(); }
+};
+
 // Frames of 1/64 s: binary fractions add up exactly, so "after 0.5 s" means exactly that.
 constexpr double kDt = 1.0 / 64;
 
@@ -530,6 +535,8 @@ TEST_F(TweenTest, PauseAndResumeActOnAllTweensOfTheObjectDelayIncluded) {
   run(0.25);
   tweens().pause(o);
   EXPECT_TRUE(tweens().running(o, TweenKind::Move).paused());
+  TweenHandle again = tweens().moveTo(o, Axes::X, 10).time(1).easing("linear").start();
+  EXPECT_TRUE(again.paused());  // the same request leaves the paused tween as it is
   run(5);
   EXPECT_NEAR(o.position().x, 2.5, 1e-4);
   EXPECT_EQ(o.localScale().x, 1);
@@ -750,6 +757,14 @@ TEST_F(TweenTest, ASceneLoadDropsTheTweensOfItsObjectsButNotOfKeptOnes) {
   run(0.25);
   EXPECT_EQ(tweens().count(), 1u);
   EXPECT_TRUE(k);
+}
+
+TEST_F(TweenTest, ATweenAskedForDuringItsObjectsTeardownIsDropped) {
+  GameObject& o = make("O");
+  o.addComponent<LastWish>();
+  t.world().destroyNow(o);
+  run(0.5);
+  EXPECT_EQ(tweens().count(), 0u);
 }
 
 TEST_F(TweenTest, AnObjectDestroyedByItsOwnCompletionCallIsNoTrouble) {
