@@ -3,6 +3,8 @@
 #include "core/game_controller.h"
 #include "core/progress.h"
 #include "core/rate_us.h"
+#include "core/sounds_manager.h"
+#include "core/time_handler.h"
 
 namespace mr {
 
@@ -10,6 +12,8 @@ void registerCoreTypes(TypeRegistry& registry) {
   registerProgressTypes(registry);
   registerGameControllerTypes(registry);
   registerRateUsTypes(registry);
+  registerSoundsTypes(registry);
+  registerTimeTypes(registry);
 }
 
 }  // namespace mr

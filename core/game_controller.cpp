@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/sounds_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
@@ -114,6 +115,12 @@ void GameController::start() {
   SetLevels();
   app().time().setPhysicsStepLength(0.03);
 
+  // Everything but button sounds stays silent until the instruction panel's OK resumes it.
+  if (SoundsManager* sounds = SoundsManager::instance().get()) {
+    sounds->Play_Sound(SoundsLocation::Pause);
+    sounds->Play_Sound(SoundsLocation::GamePlayMusic);
+  }
+
   AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::GamePlayStartWithLevel,
                                "Level = " + std::to_string(n));
 }
@@ -163,6 +170,7 @@ void GameController::OnStartLevel() {
 }
 
 void GameController::okbtn() {
+  if (SoundsManager* sounds = SoundsManager::instance().get()) sounds->Play_Sound(SoundsLocation::Resume);
   GameManager& gm = GameManager::Instance();
   const int n = gm.i_CurrentLevel;
   if (n >= 1 && n <= 10) {
@@ -268,7 +276,15 @@ void GameController::describe(TypeBuilder<GameController>& t) {
       .method("ShowNewLevelInstructions", &GameController::ShowNewLevelInstructions)
       .method("indicat", &GameController::indicat)
       .method("times1", &GameController::times1)
-      .method("times11", &GameController::times11);
+      .method("times11", &GameController::times11)
+      .method("PauseBtnUp", &GameController::PauseBtnUp)
+      .method("ResumeBtnUp", &GameController::ResumeBtnUp)
+      .method("EnableTimeScale", &GameController::EnableTimeScale)
+      .method("DisableTimeScale", &GameController::DisableTimeScale)
+      .method("ShowLevelCompleteDialog", &GameController::ShowLevelCompleteDialog)
+      .method("ShowTimeOver", &GameController::ShowTimeOver)
+      .method("ShowGameOverDialog", &GameController::ShowGameOverDialog)
+      .method("ShowAnimation", &GameController::ShowAnimation);
 }
 
 void registerGameControllerTypes(TypeRegistry& registry) { registry.add<GameController>("GameController"); }

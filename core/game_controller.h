@@ -46,6 +46,8 @@ class GameController : public Component {
   ObjectRef CurrentPlayer;
 
   void start() override;
+  // The per-frame loop: warning sound, extra-time button, and the win and time-over hand-offs.
+  void update() override;
 
   void okbtn();
   void checking();
@@ -60,6 +62,19 @@ class GameController : public Component {
   void indicat();
   void times1();
   void times11();
+
+  // Pause and resume (bound to the pause button and the pause dialog's resume button).
+  void PauseBtnUp();
+  void ResumeBtnUp();
+  // The pause tween's completion call: time scale 0. DisableTimeScale sets it back to 1.
+  void EnableTimeScale();
+  void DisableTimeScale();
+
+  // The result presentations that mission scripts and the per-frame loop hand the level to.
+  void ShowLevelCompleteDialog();
+  void ShowTimeOver();
+  void ShowGameOverDialog();
+  void ShowAnimation();
 
   struct StartPose {
     Vec3 position;

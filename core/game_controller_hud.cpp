@@ -1,0 +1,153 @@
+// The gameplay controller's per-frame loop (warning sound, extra-time button, handing a won or
+// timed-out level to its result) and pause and resume.
+#include <string>
+
+#include "core/game_controller.h"
+#include "core/game_manager.h"
+#include "core/sounds_manager.h"
+#include "platform/engine/app.h"
+#include "platform/physics/physics.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/hiding.h"
+
+namespace mr {
+
+namespace {
+
+GameObject& hudObject(World& world, const char* name) {
+  GameObject* o = world.find(name);
+  if (!o) throw MissingObject(std::string("no active object \"") + name + "\"");
+  return *o;
+}
+
+void setKinematic(GameObject& vehicle, bool kinematic) {
+  auto* body = vehicle.getComponent<RigidBody>();
+  if (!body) throw MissingObject("the vehicle \"" + vehicle.name() + "\" has no rigid body");
+  body->setKinematic(kinematic);
+}
+
+void cue(SoundsLocation which) {
+  if (SoundsManager* sounds = SoundsManager::instance().get()) sounds->Play_Sound(which);
+}
+
+// The controller that mission scripts reach: the one on the object "GamePlay", looked up each time.
+GameController& gamePlay(World& world) {
+  GameObject& o = hudObject(world, "GamePlay");
+  auto* controller = o.getComponent<GameController>();
+  if (!controller) throw MissingObject("the object \"GamePlay\" carries no GameController");
+  return *controller;
+}
+
+}  // namespace
+
+void GameController::update() {
+  GameManager& gm = GameManager::Instance();
+  const bool ticking =
+      gm.f_Munites <= 0 && gm.f_Seconds < 10 && !gm.gamewin && !gm.gameover && gm.b_IsTimeEnable;
+  TimerSound->setActive(ticking);
+  // Shown below 30 s, also while the clock stands; hidden while the seconds read 1.
+  WatchVideoBtn->setActive(gm.f_Munites < 1 && gm.f_Seconds < 30 && gm.f_Seconds != 1);
+
+  if (!gm.pause && gm.gamewin && gm.check1 == 2) gamePlay(world()).ShowLevelCompleteDialog();
+
+  if (!(gm.f_Munites == 0 && gm.f_Seconds == 0 && gm.b_IsTimeEnable)) return;
+  // The last displayed second, 0:0.
+  if (!gm.pause) gamePlay(world()).ShowTimeOver();
+  if (gm.gamewin || gm.pause || gm.gameover) {
+    if (gm.check1 == 2) {
+      gamePlay(world()).ShowLevelCompleteDialog();
+      return;
+    }
+    if (gm.pause) return;
+    gm.check1 = 1;
+    gamePlay(world()).ShowTimeOver();
+    return;
+  }
+  // Mission scripts watching `time` stand down from here on.
+  gm.time = true;
+  if (PauseButton->activeInHierarchy()) setButtonEnabled(hudObject(world(), "PauseBtn"), false);
+  ShowTimeOver();
+}
+
+void GameController::PauseBtnUp() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.gameover) return;  // a lost level cannot be paused
+  collapse(*DRV_Main);
+  cue(SoundsLocation::Pause);
+  setKinematic(*position, true);
+  gm.pause = true;
+  collapse(*ta);
+  map->setActive(false);
+  if (gm.i == 1 || gm.i == 3) {
+    for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
+  } else if (gm.i == 2) {
+    element(controls, 3, "controls").setActive(false);
+  }
+  gm.b_IsDialogOpened = true;
+
+  World& w = world();
+  setDrawn(hudObject(w, "TimerText"), false);
+  setDrawn(hudObject(w, "TimerBg"), false);
+  if (PauseButton->activeInHierarchy()) setDrawn(hudObject(w, "PauseBtn"), false);
+  setDrawn(hudObject(w, "refresh"), false);
+  setButtonEnabled(hudObject(w, "refresh"), false);
+
+  // The dialog is switched on before it is looked up by name (a find sees only active objects);
+  // its tween takes no time, and its completion freezes the game once the dialog stands in place.
+  PauseDialog->setActive(true);
+  Tweens::of(app())
+      .moveTo(w.find("PauseDialog"), Axes::X, 0)
+      .time(0)
+      .easing("easeInCubic")
+      .loop(LoopType::None)
+      .local()
+      .onComplete("EnableTimeScale", object())
+      .start();
+}
+
+void GameController::ResumeBtnUp() {
+  GameManager& gm = GameManager::Instance();
+  cue(SoundsLocation::Resume);
+  gm.pause = false;
+  setKinematic(*position, false);
+  map->setActive(true);
+  if (gm.i == 1) {
+    for (int k = 0; k < 3; ++k) element(controls, k, "controls").setLocalScale({1, 1, 1});
+  } else if (gm.i == 2) {
+    element(controls, 3, "controls").setActive(true);
+  } else if (gm.i == 3) {
+    element(controls, 0, "controls").setLocalScale({1.5f, 1.5f, 1.5f});
+    element(controls, 1, "controls").setLocalScale({1.5f, 1.5f, 1.5f});
+    element(controls, 2, "controls").setLocalScale({2, 2, 2});
+  }
+
+  World& w = world();
+  setDrawn(hudObject(w, "TimerText"), true);
+  setDrawn(hudObject(w, "TimerBg"), true);
+  setDrawn(hudObject(w, "refresh"), true);
+  setButtonEnabled(hudObject(w, "refresh"), true);
+  if (PauseButton->activeInHierarchy()) setDrawn(hudObject(w, "PauseBtn"), true);
+  gm.b_IsDialogOpened = false;
+
+  // The slide out is held while the dialog is off, so it disappears at once; the next pause's
+  // tween replaces this one.
+  Tweens::of(app())
+      .moveTo(w.find("PauseDialog"), Axes::X, 20)
+      .time(0.5)
+      .easing("easeInCubic")
+      .local()
+      .start();
+  PauseDialog->setActive(false);
+
+  app().time().setTimeScale(1);
+  restore(*DRV_Main);
+}
+
+void GameController::EnableTimeScale() {
+  app().time().setTimeScale(0);
+}
+void GameController::DisableTimeScale() {
+  app().time().setTimeScale(1);
+}
+
+}  // namespace mr
