@@ -153,6 +153,28 @@ void World::destroyNow(GameObject& object) {
   destroySubtreeNow(object);
 }
 
+void World::destroy(Component& component) {
+  if (component.destroyed_) return;
+  pendingComponentDestroys_.push_back({component.object().ref(), component.id_, &component});
+}
+
+void World::destroyComponentNow(Component& c) {
+  GameObject& object = c.object();
+  ObjectRef self = object.ref();
+  stopSequences(c);
+  if (c.enableCalled_) disableComponent(c);
+  if (!get(self) || c.destroyed_) return;
+  c.destroyed_ = true;
+  if (c.awoken_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+  removeFromUpdates(c);
+  if (c.startQueued_) {
+    std::erase(pendingStarts_, &c);
+    c.startQueued_ = false;
+  }
+  if (!get(self)) return;
+  std::erase_if(object.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
 void World::destroySubtreeNow(GameObject& object) {
   ObjectRef self = object.ref();
   // Children first, from the last one, so that indexes stay valid.
@@ -514,6 +536,12 @@ void World::runPhysicsSteps() {
 }
 
 void World::endOfFrame() {
+  while (!pendingComponentDestroys_.empty()) {
+    std::vector<PendingComponent> batch;
+    batch.swap(pendingComponentDestroys_);
+    for (const PendingComponent& p : batch)
+      if (GameObject* o = get(p.object); o && o->hasComponentId(p.id, p.component)) destroyComponentNow(*p.component);
+  }
   while (!pendingDestroys_.empty()) {
     std::vector<ObjectRef> batch;
     batch.swap(pendingDestroys_);

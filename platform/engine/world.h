@@ -50,6 +50,9 @@ class World {
   void destroy(const ObjectRef& object);
   // Removed at once (scene unloads, shutdown).
   void destroyNow(GameObject& object);
+  // Removes one component at the end of the frame: onDisable and onDestroy run as for an object's
+  // destroy, its delayed calls and sequences end, and its handles read empty from then on.
+  void destroy(Component& component);
 
   GameObject* get(const ObjectRef& ref) const;
   GameObject* get(std::uint32_t index, std::uint32_t generation) const;
@@ -216,6 +219,12 @@ class World {
   HookList physics_;
   std::vector<Component*> pendingStarts_;
   std::vector<ObjectRef> pendingDestroys_;
+  struct PendingComponent {
+    ObjectRef object;
+    std::uint64_t id;
+    Component* component;
+  };
+  std::vector<PendingComponent> pendingComponentDestroys_;
 
   std::vector<Call*> scaledCalls_;  // binary heaps ordered by CallLater
   std::vector<Call*> realCalls_;
