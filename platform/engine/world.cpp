@@ -540,7 +540,8 @@ void World::endOfFrame() {
     std::vector<PendingComponent> batch;
     batch.swap(pendingComponentDestroys_);
     for (const PendingComponent& p : batch)
-      if (GameObject* o = get(p.object); o && o->hasComponentId(p.id, p.component)) destroyComponentNow(*p.component);
+      if (GameObject* o = get(p.object); o && o->hasComponentId(p.id, p.component))
+        destroyComponentNow(*p.component);
   }
   while (!pendingDestroys_.empty()) {
     std::vector<ObjectRef> batch;
