@@ -106,18 +106,15 @@ UiResult UiInput::pointerUp(GameObject& object) {
   auto it = c ? std::find(held_.begin(), held_.end(), c->ref()) : held_.end();
   if (it == held_.end()) return {"no finger is down on " + quoted(object)};
   held_.erase(it);
-  ObjectRef target = c->ref();
   deliver(*c, "onPointerUp", [](PointerHandler& h) { h.onPointerUp(); });
-  // Still there and still pressable: the down and the up make a click.
-  if (target && object.ref() && whyNotPressable(object).empty())
+  // Still pressable: the down and the up make a click.
+  if (whyNotPressable(object).empty())
     deliver(*c, "onPointerClick", [](PointerHandler& h) { h.onPointerClick(); });
   return {};
 }
 
 UiResult UiInput::press(GameObject& object) {
-  ObjectRef ref = object.ref();
   if (UiResult down = pointerDown(object); !down.done()) return down;
-  if (!ref) return {};  // gone with the finger still down
   return pointerUp(object);
 }
 
