@@ -143,6 +143,16 @@ struct SoundsTest : ::testing::Test {
 TEST_F(SoundsTest, FirstRunStoresTheSwitchesOnBeforeAnyCueAndPlaysTheMenuMusic) {
   launch();
   EXPECT_EQ((std::vector<std::string>{"Music", "Sound", "Vibration", "FirstTime"}), writtenKeys());
+  // Stored before the music first played.
+  std::size_t lastWrite = 0, firstPlay = notices.size();
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    if (notices[i].type == "prefs") lastWrite = i;
+    if (notices[i].type == "audio" && notices[i].fields[1].second == Value("play") &&
+        firstPlay == notices.size())
+      firstPlay = i;
+  }
+  EXPECT_LT(lastWrite, firstPlay);
+  EXPECT_LT(firstPlay, notices.size());
   Store& s = t.app->store();
   EXPECT_EQ(s.getInt("Music"), 1);
   EXPECT_EQ(s.getInt("Sound"), 1);
