@@ -14,6 +14,8 @@ namespace mr {
 
 namespace {
 
+constexpr int kPhysicsSlot = 0;  // facility data slot of the objects
+
 // A solid pair counts as touching while its deepest point is at most this far apart: resting
 // contacts hover around zero.
 constexpr float kSolidSlop = 0.01f;
@@ -37,11 +39,6 @@ PhysicsProxy* proxyOf(const btCollisionObject* co) {
   return co ? static_cast<PhysicsProxy*>(co->getUserPointer()) : nullptr;
 }
 
-// The object the other side of a contact is told it touched.
-ObjectRef reportedObject(const PhysicsProxy& p) {
-  return p.kind == PhysicsProxy::Kind::Body ? p.body->object().ref() : p.collider->object().ref();
-}
-
 void collectSolids(GameObject& o, std::vector<Collider*>& out) {
   for (const auto& comp : o.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->live() && !c->isTrigger()) out.push_back(c);
@@ -61,6 +58,13 @@ void collectColliders(GameObject& o, std::vector<Collider*>& out) {
       if (auto* rb = ch->getComponent<RigidBody>(); rb && rb->live()) continue;
       collectColliders(*ch, out);
     }
+}
+
+// The proxy id and the trigger flag, where the contact loop reads them.
+void tagIds(btCollisionObject& co, std::uint64_t id, bool trigger) {
+  co.setUserIndex(static_cast<int>(static_cast<std::uint32_t>(id)));
+  co.setUserIndex2(static_cast<int>(static_cast<std::uint32_t>(id >> 32)));
+  co.setUserIndex3(trigger ? 1 : 0);
 }
 
 Vec3 absScale(const Vec3& s) {
@@ -355,6 +359,19 @@ bool Physics::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBro
 
 Physics::Impl::Impl(Physics& s, App& a) : self(s), app(a) {
   bw.world->getPairCache()->setOverlapFilterCallback(&filter);
+  // Bounding boxes are refreshed for awake objects only: static colliders sleep, and syncPoses
+  // refreshes the box of whatever it moves.
+  bw.world->setForceUpdateAllAabbs(false);
+  // The facility's own components hear nothing of contacts: delivery skips them.
+  const TypeRegistry& types = a.types();
+  for (const std::type_info* t :
+       {&typeid(RigidBody), &typeid(BoxCollider), &typeid(SphereCollider), &typeid(CapsuleCollider),
+        &typeid(MeshCollider), &typeid(MeshShape), &typeid(CarController), &typeid(Motorbike),
+        &typeid(ChaseCamera), &typeid(ChaseCameraConfig), &typeid(PedalButton), &typeid(SteeringWheel)})
+    silentTypes.push_back(&types.infoFor(*t));
+  // No matching removeListener: the app takes its world down before its facilities, and the
+  // world forgets its listeners as it goes.
+  a.world().addListener(this);
 }
 
 Physics::Impl::~Impl() {
@@ -392,7 +409,8 @@ std::size_t Physics::bodyCount() const {
   return impl_->proxies.size();
 }
 std::size_t Physics::contactCount() const {
-  return impl_->pairs.size();
+  return static_cast<std::size_t>(std::count_if(impl_->pairs.begin(), impl_->pairs.end(),
+                                                [](const ContactPair& p) { return !p.over(); }));
 }
 std::uint64_t Physics::stepCount() const {
   return impl_->steps;
@@ -447,12 +465,12 @@ void Physics::Impl::removeFromWorld(PhysicsProxy& p) {
 
 void Physics::Impl::processDirty() {
   if (dirtyBodies.empty() && dirtyColliders.empty()) return;
-  std::vector<Ref<RigidBody>> bodies;
+  std::vector<Ref<RigidBody>> changedBodies;
   std::vector<Ref<Collider>> colliders;
-  bodies.swap(dirtyBodies);
+  changedBodies.swap(dirtyBodies);
   colliders.swap(dirtyColliders);
   std::unordered_set<const void*> seen;
-  for (const Ref<RigidBody>& r : bodies) {
+  for (const Ref<RigidBody>& r : changedBodies) {
     RigidBody* b = r.get();
     if (!b || !seen.insert(b).second) continue;
     if (b->live())
@@ -569,11 +587,13 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
     p->kind = PhysicsProxy::Kind::Body;
     p->id = b.componentId();
     b.setProxy(p);
+    bodies.push_back(p);
   }
   GameObject& o = b.object();
   p->body = &b;
   p->bodyId = p->id;
   p->object = &o;
+  p->reported = o.ref();
   p->trigger = false;
   p->dynamic = !b.isKinematic();
 
@@ -607,6 +627,7 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
   rb->setWorldTransform(bodyPose);
   rb->setInterpolationWorldTransform(bodyPose);
   rb->setUserPointer(p);
+  tagIds(*rb, p->id, false);
   if (b.isKinematic()) {
     rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     rb->setActivationState(DISABLE_DEACTIVATION);
@@ -645,11 +666,13 @@ void Physics::Impl::rebuildCollider(Collider& c) {
   GameObject& o = c.object();
   p->collider = &c;
   p->object = &o;
+  p->reported = o.ref();
   p->trigger = c.isTrigger();
   p->dynamic = false;
   RigidBody* rb = p->trigger ? c.attachedBody() : nullptr;
   p->bodyId = rb ? rb->componentId() : 0;
   p->bodyObject = rb && &rb->object() != &o ? rb->object().ref() : ObjectRef();
+  p->bodyObjectPtr = p->bodyObject.get();
 
   const Vec3 scale = o.lossyScale();
   btCollisionShape* shape = makeShape(*p, c, scale, false);
@@ -664,6 +687,7 @@ void Physics::Impl::rebuildCollider(Collider& c) {
     co->setWorldTransform(pose);
     co->setInterpolationWorldTransform(pose);
     co->setUserPointer(p);
+    tagIds(*co, p->id, true);
     p->co = std::move(co);
     p->group = rb ? bullet::kBodyTrigger : bullet::kStaticTrigger;
   } else {
@@ -674,6 +698,7 @@ void Physics::Impl::rebuildCollider(Collider& c) {
     body->setWorldTransform(pose);
     body->setInterpolationWorldTransform(pose);
     body->setUserPointer(p);
+    tagIds(*body, p->id, false);
     p->rigid = body.get();
     p->co = std::move(body);
     p->group = bullet::kStatic;
@@ -681,6 +706,9 @@ void Physics::Impl::rebuildCollider(Collider& c) {
   p->stamp = chainStamp(&o);
   p->scale = scale;
   addToWorld(*p);
+  // A static collider sleeps: Bullet leaves its box alone, and syncPoses refreshes it when its
+  // object moves. Contacts with awake bodies are still found.
+  if (!p->trigger) p->co->setActivationState(ISLAND_SLEEPING);
 }
 
 void Physics::Impl::reconfigureBody(RigidBody& b) {
@@ -724,35 +752,41 @@ void Physics::Impl::removeProxy(PhysicsProxy* p, bool endContacts) {
   if (p->co) removeFromWorld(*p);
   if (p->kind == PhysicsProxy::Kind::Body && p->body) p->body->setProxy(nullptr);
   if (p->collider) p->collider->setProxy(nullptr);
-  std::vector<std::pair<ContactPhase, ContactPair>> now;
+  std::vector<ResolvedPair> now;
   if (endContacts) {
     const std::uint64_t id = p->id;
-    for (ContactPair& e : ended) {
-      if (e.a.id == id) e.a.gone = true;
-      if (e.b.id == id) e.b.gone = true;
-    }
+    for (auto* list : {&ended, &endedNow})
+      for (ResolvedPair& e : *list) {
+        if (e.a.id == id) e.a.gone = true;
+        if (e.b.id == id) e.b.gone = true;
+      }
     // An object destroyed by the game is about to vanish: its partners hear the exit now, while
     // it still exists. One switched off stays, and they hear it after the next step.
     bool dying = false;
     for (const GameObject* o = p->object; o && !dying; o = o->parent()) dying = o->pendingDestroy();
-    for (ContactPair& pair : pairs) {
-      if (pair.lo != id && pair.hi != id) continue;
-      ContactPair e = pair;
-      (e.a.id == id ? e.a : e.b).gone = true;
-      if (dying)
-        now.emplace_back(ContactPhase::Exit, e);
-      else
-        ended.push_back(e);
-    }
-    std::erase_if(pairs, [id](const ContactPair& pair) { return pair.lo == id || pair.hi == id; });
+    // Pairs are marked, never removed: those being delivered stay where they are. A pair that was
+    // heard beginning, or whose exit was still to come, is ended for the other side.
+    auto end = [&](ContactPair& pair, const std::vector<ContactInfo>& from, bool owed) {
+      if (pair.over() || (pair.a != p && pair.b != p)) return;
+      if (owed) {
+        ResolvedPair r = resolve(pair, pair.trigger ? nullptr : &from[pair.info]);
+        for (ContactSide* side : {&r.a, &r.b}) side->objectPtr = side->bodyObjectPtr = nullptr;
+        (pair.a == p ? r.a : r.b).gone = true;
+        (dying ? now : ended).push_back(r);
+      }
+      (pair.a == p ? pair.goneA : pair.goneB) = true;
+    };
+    for (ContactPair& pair : pairs) end(pair, infos, pair.entered);
+    for (ContactPair& pair : previous) end(pair, previousInfos, pair.pendingExit);
   }
+  if (p->kind == PhysicsProxy::Kind::Body) std::erase(bodies, p);
   const std::size_t i = p->index;
   if (i + 1 != proxies.size()) {
     std::swap(proxies[i], proxies.back());
     proxies[i]->index = i;
   }
   proxies.pop_back();
-  deliver(now);
+  for (const ResolvedPair& r : now) deliverOne(ContactPhase::Exit, r, r.a.gone, r.b.gone);
 }
 
 // ---------------------------------------------------------------- stepping
@@ -789,9 +823,9 @@ void Physics::Impl::syncPoses() {
 }
 
 void Physics::Impl::writeBack() {
-  for (auto& up : proxies) {
-    PhysicsProxy& p = *up;
-    if (p.kind != PhysicsProxy::Kind::Body || !p.dynamic || !p.rigid->isActive()) continue;
+  for (PhysicsProxy* bp : bodies) {
+    PhysicsProxy& p = *bp;
+    if (!p.dynamic || !p.rigid->isActive()) continue;
     const btTransform& t = p.rigid->getWorldTransform();
     p.object->setPosition(fromBt(t.getOrigin()));
     p.object->setRotation(fromBt(t.getRotation()));
@@ -799,98 +833,164 @@ void Physics::Impl::writeBack() {
   }
 }
 
+namespace {
+std::uint64_t idOf(const btCollisionObject* o) {
+  return static_cast<std::uint32_t>(o->getUserIndex()) |
+         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(o->getUserIndex2())) << 32);
+}
+Vec3 velocityOf(const btCollisionObject* o) {
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  return rb ? fromBt(rb->getLinearVelocity()) : Vec3{};
+}
+}  // namespace
+
 void Physics::Impl::gatherContacts() {
-  scratch.clear();
+  // The step before becomes `previous`; this step's pairs are gathered into `pairs`.
+  pairs.swap(previous);
+  infos.swap(previousInfos);
+  pairs.clear();
+  infos.clear();
   btCollisionDispatcher& d = *bw.dispatcher;
   const int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
-    PhysicsProxy* p0 = proxyOf(m->getBody0());
-    PhysicsProxy* p1 = proxyOf(m->getBody1());
-    if (!p0 || !p1 || p0 == p1) continue;
-    const bool trigger = p0->trigger || p1->trigger;
-    int deepest = 0;
-    for (int k = 1; k < points; ++k)
-      if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
-    const btManifoldPoint& pt = m->getContactPoint(deepest);
-    if (pt.getDistance() > (trigger ? 0.0f : kSolidSlop)) continue;
-    const bool swap = p0->id > p1->id;
-    PhysicsProxy* a = swap ? p1 : p0;
-    PhysicsProxy* b = swap ? p0 : p1;
-    ContactPair cp;
-    cp.lo = a->id;
-    cp.hi = b->id;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    // The ids and the trigger flag ride on the collision objects: no trip to the proxies here.
+    const bool trigger = o0->getUserIndex3() != 0 || o1->getUserIndex3() != 0;
+    const float limit = trigger ? 0.0f : kSolidSlop;
+    int touching = -1;
+    for (int k = 0; k < points && touching < 0; ++k)
+      if (m->getContactPoint(k).getDistance() <= limit) touching = k;
+    if (touching < 0) continue;
+    const std::uint64_t id0 = idOf(o0), id1 = idOf(o1);
+    if (id0 == id1 || !o0->getUserPointer() || !o1->getUserPointer()) continue;
+    const bool swap = id0 > id1;
+    ContactPair& cp = pairs.emplace_back();
+    cp.lo = swap ? id1 : id0;
+    cp.hi = swap ? id0 : id1;
+    cp.a = static_cast<PhysicsProxy*>((swap ? o1 : o0)->getUserPointer());
+    cp.b = static_cast<PhysicsProxy*>((swap ? o0 : o1)->getUserPointer());
     cp.trigger = trigger;
-    cp.a = {a->id, reportedObject(*a), a->bodyObject, false};
-    cp.b = {b->id, reportedObject(*b), b->bodyObject, false};
-    cp.point = fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-    // Bullet's normal points from body1 towards body0.
-    const Vec3 normal = fromBt(pt.m_normalWorldOnB);
-    cp.normalOnB = swap ? -normal : normal;
-    cp.velocityA = a->rigid ? fromBt(a->rigid->getLinearVelocity()) : Vec3{};
-    cp.velocityB = b->rigid ? fromBt(b->rigid->getLinearVelocity()) : Vec3{};
-    scratch.push_back(cp);
+    if (!trigger) {
+      const btManifoldPoint& pt = m->getContactPoint(touching);
+      cp.info = static_cast<std::uint32_t>(infos.size());
+      ContactInfo& ci = infos.emplace_back();
+      ci.point = fromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      // Bullet's normal points from body1 towards body0.
+      const Vec3 normal = fromBt(pt.m_normalWorldOnB);
+      ci.normalOnB = swap ? -normal : normal;
+      ci.velocityA = velocityOf(swap ? o1 : o0);
+      ci.velocityB = velocityOf(swap ? o0 : o1);
+    }
   }
-  std::sort(scratch.begin(), scratch.end());
-  scratch.erase(
-      std::unique(scratch.begin(), scratch.end(),
-                  [](const ContactPair& x, const ContactPair& y) { return x.lo == y.lo && x.hi == y.hi; }),
-      scratch.end());
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                          [](const ContactPair& x, const ContactPair& y) { return x.same(y); }),
+              pairs.end());
 
-  std::vector<std::pair<ContactPhase, ContactPair>> exits, enters, stays;
-  for (ContactPair& e : ended) exits.emplace_back(ContactPhase::Exit, e);
-  ended.clear();
+  exits.clear();
+  enters.clear();
+  stays.clear();
+  endedNow.clear();
+  endedNow.swap(ended);
+  for (std::uint32_t e = 0; e < endedNow.size(); ++e) exits.push_back({ContactPhase::Exit, 2, e});
   std::size_t i = 0, j = 0;
-  while (i < pairs.size() || j < scratch.size()) {
-    if (j == scratch.size() || (i < pairs.size() && pairs[i] < scratch[j])) {
-      exits.emplace_back(ContactPhase::Exit, pairs[i++]);
-    } else if (i == pairs.size() || scratch[j] < pairs[i]) {
-      enters.emplace_back(ContactPhase::Enter, scratch[j++]);
+  while (i < previous.size() || j < pairs.size()) {
+    if (i < previous.size() && previous[i].over()) {
+      ++i;  // ended already
+    } else if (j == pairs.size() || (i < previous.size() && previous[i] < pairs[j])) {
+      previous[i].pendingExit = true;
+      exits.push_back({ContactPhase::Exit, 1, static_cast<std::uint32_t>(i++)});
+    } else if (i == previous.size() || pairs[j] < previous[i]) {
+      enters.push_back({ContactPhase::Enter, 0, static_cast<std::uint32_t>(j++)});
     } else {
-      if (pairs[i].trigger == scratch[j].trigger) {
-        stays.emplace_back(ContactPhase::Stay, scratch[j]);
+      if (previous[i].trigger == pairs[j].trigger) {
+        pairs[j].entered = true;
+        stays.push_back({ContactPhase::Stay, 0, static_cast<std::uint32_t>(j)});
       } else {
-        exits.emplace_back(ContactPhase::Exit, pairs[i]);
-        enters.emplace_back(ContactPhase::Enter, scratch[j]);
+        previous[i].pendingExit = true;
+        exits.push_back({ContactPhase::Exit, 1, static_cast<std::uint32_t>(i)});
+        enters.push_back({ContactPhase::Enter, 0, static_cast<std::uint32_t>(j)});
       }
       ++i;
       ++j;
     }
   }
-  pairs.swap(scratch);
-  exits.insert(exits.end(), enters.begin(), enters.end());
-  exits.insert(exits.end(), stays.begin(), stays.end());
-  deliver(exits);
+  deliverEvents(exits);
+  deliverEvents(enters);
+  deliverEvents(stays);
 }
 
-void Physics::Impl::deliver(const std::vector<std::pair<ContactPhase, ContactPair>>& events) {
-  for (const auto& [phase, pair] : events) deliverOne(phase, pair);
+void Physics::Impl::deliverEvents(const std::vector<Event>& events) {
+  // Indexes, not references into moving storage: a hook may end a pair (marking it), never move one.
+  for (const Event& e : events) {
+    if (e.source == 2) {
+      const ResolvedPair& r = endedNow[e.index];
+      deliverOne(e.phase, r, r.a.gone, r.b.gone);
+      continue;
+    }
+    ContactPair& pair = (e.source == 0 ? pairs : previous)[e.index];
+    if (pair.over()) continue;
+    if (e.source == 1) pair.pendingExit = false;
+    if (e.phase == ContactPhase::Enter) pair.entered = true;
+    const std::vector<ContactInfo>& from = e.source == 0 ? infos : previousInfos;
+    const ResolvedPair r = resolve(pair, pair.trigger ? nullptr : &from[pair.info]);
+    deliverOne(e.phase, r, pair.goneA, pair.goneB);
+  }
 }
 
-void Physics::Impl::deliverOne(ContactPhase phase, const ContactPair& pair) {
-  Collision forA{pair.b.object, pair.point, pair.normalOnB, pair.velocityA - pair.velocityB};
-  Collision forB{pair.a.object, pair.point, -pair.normalOnB, pair.velocityB - pair.velocityA};
-  deliverTo(pair.a, pair.b, pair.trigger, phase, &forA);
-  deliverTo(pair.b, pair.a, pair.trigger, phase, &forB);
+ResolvedPair Physics::Impl::resolve(const ContactPair& pair, const ContactInfo* info) const {
+  ResolvedPair r;
+  r.trigger = pair.trigger;
+  r.a.id = pair.lo;
+  r.a.object = pair.a->reported;
+  r.a.bodyObject = pair.a->bodyObject;
+  r.a.objectPtr = pair.a->object;
+  r.a.bodyObjectPtr = pair.a->bodyObjectPtr;
+  r.b.id = pair.hi;
+  r.b.object = pair.b->reported;
+  r.b.bodyObject = pair.b->bodyObject;
+  r.b.objectPtr = pair.b->object;
+  r.b.bodyObjectPtr = pair.b->bodyObjectPtr;
+  if (info) r.info = *info;
+  return r;
 }
 
-void Physics::Impl::deliverTo(const ContactSide& me, const ContactSide& other, bool trigger,
-                              ContactPhase phase, const Collision* contact) {
-  if (me.gone) return;
-  for (const ObjectRef& target : {me.object, me.bodyObject}) {
-    GameObject* t = target.get();
+void Physics::Impl::deliverOne(ContactPhase phase, const ResolvedPair& pair, const bool& goneA,
+                               const bool& goneB) {
+  if (pair.trigger) {
+    deliverTo(pair.a, goneA, pair.b, goneB, true, phase, nullptr);
+    deliverTo(pair.b, goneB, pair.a, goneA, true, phase, nullptr);
+    return;
+  }
+  const ContactInfo& i = pair.info;
+  const Collision forA{pair.b.object, i.point, i.normalOnB, i.velocityA - i.velocityB};
+  const Collision forB{pair.a.object, i.point, -i.normalOnB, i.velocityB - i.velocityA};
+  deliverTo(pair.a, goneA, pair.b, goneB, false, phase, &forA);
+  deliverTo(pair.b, goneB, pair.a, goneA, false, phase, &forB);
+}
+
+void Physics::Impl::deliverTo(const ContactSide& me, const bool& gone, const ContactSide& other,
+                              const bool& otherGone, bool trigger, ContactPhase phase,
+                              const Collision* contact) {
+  if (gone) return;
+  auto otherObject = [&]() { return other.objectPtr && !otherGone ? other.objectPtr : other.object.get(); };
+  const std::pair<const ObjectRef*, GameObject*> targets[2] = {{&me.object, me.objectPtr},
+                                                               {&me.bodyObject, me.bodyObjectPtr}};
+  for (const auto& [ref, ptr] : targets) {
+    if (ref->isEmptyHandle()) continue;
+    GameObject* t = ptr ? ptr : ref->get();
     if (!canHear(t)) continue;
-    const ObjectRef tref = target;
-    for (std::size_t i = 0; i < t->components().size(); ++i) {
-      // An earlier hook may have switched the object off or destroyed the other one.
-      if (!canHear(tref.get())) break;
-      GameObject* o = other.object.get();
-      if (!o) return;
-      Component* c = t->components()[i].get();
-      if (!c->isActiveAndEnabled()) continue;
-      World& w = t->world();
+    GameObject* o = otherObject();
+    if (!o) return;
+    World& w = t->world();
+    const std::vector<Component*>* listeners = &listenersOf(*t);
+    for (std::size_t i = 0; i < listeners->size(); ++i) {
+      Component* c = (*listeners)[i];
+      if (!c->enabled()) continue;  // the object is active: canHear said so
       if (trigger) {
         switch (phase) {
           case ContactPhase::Enter:
@@ -916,8 +1016,51 @@ void Physics::Impl::deliverTo(const ContactSide& me, const ContactSide& other, b
             break;
         }
       }
+      // Game code ran: it may have ended this pair, switched this object off or destroyed the
+      // other one. (A live side's object is switched off only with its proxy, which marks it gone.)
+      if (gone) return;
+      if (!ptr) t = ref->get();
+      if (!canHear(t)) break;
+      o = otherObject();
+      if (!o) return;
+      listeners = &listenersOf(*t);  // it may have been given components
     }
   }
+}
+
+const std::vector<Component*>& Physics::Impl::listenersOf(GameObject& o) {
+  auto* r = static_cast<ContactListeners*>(o.facilityData(kPhysicsSlot));
+  if (!r) {
+    auto rec = std::make_unique<ContactListeners>();
+    rec->index = listenerRecords.size();
+    r = rec.get();
+    listenerRecords.push_back(std::move(rec));
+    o.setFacilityData(kPhysicsSlot, r);
+  }
+  if (r->componentCount != o.components().size()) {
+    r->componentCount = o.components().size();
+    r->list.clear();
+    for (const auto& c : o.components())
+      if (!isSilent(*c)) r->list.push_back(c.get());
+  }
+  return r->list;
+}
+
+void Physics::Impl::onDestroying(GameObject& o) {
+  auto* r = static_cast<ContactListeners*>(o.facilityData(kPhysicsSlot));
+  if (!r) return;
+  o.setFacilityData(kPhysicsSlot, nullptr);
+  const std::size_t i = r->index;
+  if (i + 1 != listenerRecords.size()) {
+    std::swap(listenerRecords[i], listenerRecords.back());
+    listenerRecords[i]->index = i;
+  }
+  listenerRecords.pop_back();
+}
+
+bool Physics::Impl::isSilent(const Component& c) const {
+  const TypeInfo* type = &c.type();
+  return std::find(silentTypes.begin(), silentTypes.end(), type) != silentTypes.end();
 }
 
 void Physics::physicsStep(double step) {
@@ -970,7 +1113,7 @@ std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direc
   const PhysicsProxy* p = proxyOf(cb.m_collisionObject);
   if (!p) return std::nullopt;
   RaycastHit hit;
-  hit.object = reportedObject(*p);
+  hit.object = p->reported;
   hit.point = fromBt(cb.m_hitPointWorld);
   hit.normal = normalized(fromBt(cb.m_hitNormalWorld));
   hit.distance = cb.m_closestHitFraction * maxDistance;
@@ -988,32 +1131,32 @@ ContactSide scriptedSide(GameObject& o) {
       if (RigidBody* rb = c->attachedBody(); rb && &rb->object() != &o) s.bodyObject = rb->object().ref();
   return s;
 }
-Vec3 velocityOf(GameObject& o) {
+Vec3 bodyVelocity(GameObject& o) {
   RigidBody* rb = o.getComponentInParent<RigidBody>();
   return rb ? rb->velocity() : Vec3{};
 }
 }  // namespace
 
 void Physics::deliverTrigger(ContactPhase phase, GameObject& a, GameObject& b) {
-  ContactPair pair;
+  ResolvedPair pair;
   pair.trigger = true;
   pair.a = scriptedSide(a);
   pair.b = scriptedSide(b);
-  impl_->deliverOne(phase, pair);
+  impl_->deliverOne(phase, pair, pair.a.gone, pair.b.gone);
 }
 
 void Physics::deliverCollision(ContactPhase phase, GameObject& a, GameObject& b) {
-  ContactPair pair;
+  ResolvedPair pair;
   pair.trigger = false;
   pair.a = scriptedSide(a);
   pair.b = scriptedSide(b);
   pair.a.bodyObject = {};
   pair.b.bodyObject = {};
-  pair.point = (a.position() + b.position()) * 0.5f;
-  pair.normalOnB = normalized(a.position() - b.position());
-  pair.velocityA = velocityOf(a);
-  pair.velocityB = velocityOf(b);
-  impl_->deliverOne(phase, pair);
+  pair.info.point = (a.position() + b.position()) * 0.5f;
+  pair.info.normalOnB = normalized(a.position() - b.position());
+  pair.info.velocityA = bodyVelocity(a);
+  pair.info.velocityB = bodyVelocity(b);
+  impl_->deliverOne(phase, pair, pair.a.gone, pair.b.gone);
 }
 
 }  // namespace mr

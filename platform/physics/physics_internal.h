@@ -31,16 +31,21 @@ inline Quat fromBt(const btQuaternion& q) {
 // One simulated collision object: a body (its solid colliders together) or a stand-alone collider
 // (a static solid one, or a trigger, which may ride on a body).
 struct PhysicsProxy {
+  // What every step and every contact reads comes first, in one cache line.
+  GameObject* object = nullptr;  // the object whose pose it follows
+  std::uint64_t stamp = 0;       // chain of transform versions at the last sync
+  ObjectRef reported;            // what the other side of a contact is told it touched
+  ObjectRef bodyObject;          // a trigger riding on a body: the body's object
+  GameObject* bodyObjectPtr = nullptr;
+
   enum class Kind { Body, Collider };
   Kind kind = Kind::Body;
+  bool trigger = false;
+  bool dynamic = false;          // Body kind, not kinematic
   std::uint64_t id = 0;          // the component id of the body or the collider: stable across rebuilds
   std::uint64_t bodyId = 0;      // the body it belongs to or rides on (0: none)
   RigidBody* body = nullptr;     // Body: the body. Collider: the body a trigger rides on, or null
   Collider* collider = nullptr;  // Collider kind only
-  GameObject* object = nullptr;  // the object whose pose it follows
-  ObjectRef bodyObject;          // a trigger riding on a body: the body's object
-  bool trigger = false;
-  bool dynamic = false;  // Body kind, not kinematic
   int group = 0;
   std::size_t index = 0;  // in Impl::proxies
 
@@ -49,25 +54,46 @@ struct PhysicsProxy {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the root shape last
   std::vector<std::unique_ptr<btTriangleMesh>> meshes;
   btTransform offset = btTransform::getIdentity();  // stand-alone collider: its centre in its object
-  std::uint64_t stamp = 0;                          // chain of transform versions at the last sync
   Vec3 scale = Vec3::one();
 };
 
-// One side of a touching pair, kept so that a pair can still be ended after its proxy is gone.
+// Where and how hard a solid pair touches.
+struct ContactInfo {
+  Vec3 point, normalOnB;  // normalOnB points from b towards a
+  Vec3 velocityA, velocityB;
+};
+
+// A touching pair as a step finds it: small, so that a busy world sorts and compares quickly.
+struct ContactPair {
+  std::uint64_t lo = 0, hi = 0;  // proxy ids, lo < hi
+  PhysicsProxy* a = nullptr;     // id lo; valid while not goneA
+  PhysicsProxy* b = nullptr;
+  std::uint32_t info = 0;  // solid pairs: in Impl::infos
+  bool trigger = false;
+  bool goneA = false, goneB = false;  // that side's proxy ended: the pair is over
+  bool entered = false;               // its sides have heard it begin
+  bool pendingExit = false;           // an exit for it is on its way
+  bool operator<(const ContactPair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+  bool same(const ContactPair& o) const { return lo == o.lo && hi == o.hi; }
+  bool over() const { return goneA || goneB; }
+};
+
+// One side of a pair with what it is told, kept so that a pair can end after its proxy is gone.
 struct ContactSide {
   std::uint64_t id = 0;
   ObjectRef object;      // what the other side is told it touched
   ObjectRef bodyObject;  // also told, when a trigger rides on a body of another object
   bool gone = false;     // its proxy ended: it hears nothing more of this pair
+  // The same objects straight from a live proxy: good while its pair says the side is not gone
+  // (a proxy ends before its object does). Null: look the handles up.
+  GameObject* objectPtr = nullptr;
+  GameObject* bodyObjectPtr = nullptr;
 };
 
-struct ContactPair {
-  std::uint64_t lo = 0, hi = 0;  // proxy ids, lo < hi
+struct ResolvedPair {
   bool trigger = false;
-  ContactSide a, b;       // a has id lo
-  Vec3 point, normalOnB;  // normalOnB points from b towards a
-  Vec3 velocityA, velocityB;
-  bool operator<(const ContactPair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+  ContactSide a, b;
+  ContactInfo info;
 };
 
 // Wheel rays that skip the car's own body and anything nothing bounces off.
@@ -87,9 +113,17 @@ struct CarRig {
   float steering = 0;  // current wheel angle, radians
 };
 
-struct Physics::Impl {
+// The components of an object that hear contacts (the facility's own never do), kept on the
+// object in facility data slot 0 and refreshed when components are added.
+struct ContactListeners {
+  std::size_t componentCount = static_cast<std::size_t>(-1);
+  std::vector<Component*> list;
+  std::size_t index = 0;  // in Impl::listenerRecords
+};
+
+struct Physics::Impl : ObjectListener {
   Impl(Physics& self, App& app);
-  ~Impl();
+  ~Impl() override;
 
   Physics& self;
   App& app;
@@ -101,15 +135,29 @@ struct Physics::Impl {
   std::vector<std::unique_ptr<PhysicsProxy>> proxies;
   std::vector<Ref<RigidBody>> dirtyBodies;
   std::vector<Ref<Collider>> dirtyColliders;
-  std::vector<ContactPair> pairs;    // touching after the last step, sorted
-  std::vector<ContactPair> scratch;  // being gathered
-  std::vector<ContactPair> ended;    // pairs of proxies that ended since the last step
+  // Touching pairs after the last step, sorted, and those of the step before.
+  struct Event {
+    ContactPhase phase;
+    int source;  // 0: pairs, 1: previous, 2: endedNow
+    std::uint32_t index;
+  };
+  std::vector<ContactPair> pairs, previous;
+  std::vector<ContactInfo> infos, previousInfos;
+  std::vector<ResolvedPair> ended;     // pairs of proxies that ended since the last step
+  std::vector<ResolvedPair> endedNow;  // being delivered
+  std::vector<Event> exits, enters, stays;
   std::uint64_t steps = 0;
 
   std::vector<CarController*> cars;
   std::vector<std::unique_ptr<CarRig>> rigs;
   std::vector<Motorbike*> bikes;
   std::vector<ChaseCamera*> cameras;
+  std::vector<const TypeInfo*> silentTypes;  // components that hear no contacts
+  bool isSilent(const Component& c) const;
+  std::vector<std::unique_ptr<ContactListeners>> listenerRecords;
+  const std::vector<Component*>& listenersOf(GameObject& o);
+  void onDestroying(GameObject& object) override;
+  std::vector<PhysicsProxy*> bodies;  // the Body proxies, for the write-back
 
   // ---- building ----
   void markDirty(RigidBody& b) { dirtyBodies.emplace_back(&b); }
@@ -131,10 +179,12 @@ struct Physics::Impl {
   void syncPoses();
   void writeBack();
   void gatherContacts();
-  void deliver(const std::vector<std::pair<ContactPhase, ContactPair>>& events);
-  void deliverOne(ContactPhase phase, const ContactPair& pair);
-  void deliverTo(const ContactSide& self, const ContactSide& other, bool trigger, ContactPhase phase,
-                 const Collision* contact);
+  void deliverEvents(const std::vector<Event>& events);
+  ResolvedPair resolve(const ContactPair& pair, const ContactInfo* info) const;
+  // Hands a pair to both sides; `goneA` and `goneB` are read again after each hook.
+  void deliverOne(ContactPhase phase, const ResolvedPair& pair, const bool& goneA, const bool& goneB);
+  void deliverTo(const ContactSide& self, const bool& gone, const ContactSide& other, const bool& otherGone,
+                 bool trigger, ContactPhase phase, const Collision* contact);
 
   // ---- vehicles ----
   void dropRigsOn(const btRigidBody* body);

@@ -201,12 +201,14 @@ TEST(PhysicsContacts, ABodyRemovedInItsOwnCallbackEndsItsContactsWithoutMoreEven
     const ObjectRef carRef = car.ref();
     w.frames(1);
     // The car heard its first enter and went; it hears nothing of the second pair of that step.
+    // Destroyed, it stays until the end of the frame, and Other still hears it come and go;
+    // switched off at once, it is gone before Other's turn, and Other hears nothing of it.
     EXPECT_EQ(remover.heard, 1);
     EXPECT_EQ(w.count("Zone trigger_enter Car"), 1u);
-    EXPECT_EQ(w.count("Other trigger_enter Car"), 1u);
+    EXPECT_EQ(w.count("Other trigger_enter Car"), destroy ? 1u : 0u);
     w.frames(3);
     EXPECT_EQ(w.count("Zone trigger_exit Car"), 1u);
-    EXPECT_EQ(w.count("Other trigger_exit Car"), 1u);
+    EXPECT_EQ(w.count("Other trigger_exit Car"), destroy ? 1u : 0u);
     EXPECT_EQ(w.count("Zone trigger_stay Car"), 0u);
     EXPECT_EQ(w.physics().bodyCount(), 2u);
     EXPECT_EQ(static_cast<bool>(carRef), !destroy);
