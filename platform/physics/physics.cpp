@@ -818,6 +818,12 @@ void Physics::Impl::syncPoses() {
       p.co->setWorldTransform(pose);
       p.co->setInterpolationWorldTransform(pose);
       bw.world->updateSingleAabb(p.co.get());
+      // Bodies asleep on it wake up: what they rest on has moved.
+      for (const ContactPair& pair : pairs) {
+        if (pair.over() || (pair.a != &p && pair.b != &p)) continue;
+        const PhysicsProxy* other = pair.a == &p ? pair.b : pair.a;
+        if (other->rigid && other->dynamic) other->rigid->activate(true);
+      }
     }
   }
 }

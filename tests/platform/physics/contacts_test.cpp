@@ -91,6 +91,22 @@ TEST(PhysicsContacts, SolidContactsBeginOnceThenContinueOnBothSides) {
   EXPECT_EQ(w.count("Ground collision_exit Crate"), 1u);
 }
 
+TEST(PhysicsContacts, ABodyAsleepOnAStaticColliderWakesWhenItIsMovedAway) {
+  PhysicsWorld w;
+  GameObject& shelf = w.box("Shelf", {0, 0, 0}, {2, 0.5f, 2});
+  GameObject& crate = w.body("Crate", {0, 0.76f, 0});
+  w.listen(crate);
+  w.frames(300);  // long enough to fall asleep
+  ASSERT_TRUE(crate.getComponent<RigidBody>()->isSleeping());
+  w.take();
+  w.frames(10);
+  EXPECT_EQ(w.count("Crate collision_stay Shelf"), 10u) << "asleep, it still touches";
+  shelf.setPosition({10, 0, 0});
+  w.frames(30);
+  EXPECT_LT(crate.position().y, 0.0f) << "nothing under it any more";
+  EXPECT_EQ(w.count("Crate collision_exit Shelf"), 1u);
+}
+
 TEST(PhysicsContacts, OnlyEnabledComponentsOfActiveObjectsHear) {
   TriggerPass w;
   ContactLog& quiet = w.car.addComponent<ContactLog>();
