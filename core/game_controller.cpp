@@ -284,7 +284,27 @@ void GameController::describe(TypeBuilder<GameController>& t) {
       .method("ShowLevelCompleteDialog", &GameController::ShowLevelCompleteDialog)
       .method("ShowTimeOver", &GameController::ShowTimeOver)
       .method("ShowGameOverDialog", &GameController::ShowGameOverDialog)
-      .method("ShowAnimation", &GameController::ShowAnimation);
+      .method("ShowLevelOverDialog", &GameController::ShowLevelOverDialog)
+      .method("ShowAnimation", &GameController::ShowAnimation)
+      .method("ads", &GameController::ads)
+      .method("ads1", &GameController::ads1)
+      .method("NextLevelBtnUp", &GameController::NextLevelBtnUp)
+      .method("NextBtnActive", &GameController::NextBtnActive)
+      .method("ReplayBtnUp", &GameController::ReplayBtnUp)
+      .method("MenuBtnUp", &GameController::MenuBtnUp)
+      .method("FreeLevelUp", &GameController::FreeLevelUp)
+      .method("camer", &GameController::camer)
+      .method("camer11", &GameController::camer11)
+      .method("waitg", &GameController::waitg)
+      .method("WatchVideo", &GameController::WatchVideo)
+      .method("WatchVideo_yes", &GameController::WatchVideo_yes)
+      .method("WatchVideo_No", &GameController::WatchVideo_No)
+      .method("Ok_CheckInternet", &GameController::Ok_CheckInternet)
+      .method("RewardSuccessfull", &GameController::RewardSuccessfull)
+      .method("RewardFailed", &GameController::RewardFailed)
+      .method("ok_RewardedPannel", &GameController::ok_RewardedPannel)
+      .method("rateus", &GameController::rateus)
+      .field("storeLinkBase", &GameController::storeLinkBase);
 }
 
 void registerGameControllerTypes(TypeRegistry& registry) { registry.add<GameController>("GameController"); }

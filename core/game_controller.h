@@ -3,6 +3,7 @@
 // starts (instruction object, start pose, everything of the other levels off, HUD hidden) and
 // starts it when the player confirms the instruction panel (controls and clock on, the clock set
 // to the level's limit, the mission object "Level" + n switched on).
+#include <string>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -74,7 +75,39 @@ class GameController : public Component {
   void ShowLevelCompleteDialog();
   void ShowTimeOver();
   void ShowGameOverDialog();
+  void ShowLevelOverDialog();
+  // The win cut-scene of levels 1 to 10, then DialogTimer.
   void ShowAnimation();
+  // Completion calls of the dialog slides: the first dialog of the scene freezes the game.
+  void ads();
+  void ads1();
+  // The result dialogs' buttons.
+  void NextLevelBtnUp();
+  void NextBtnActive();
+  void ReplayBtnUp();
+  void MenuBtnUp();
+  void FreeLevelUp();
+  // Completing the level 1.5 s after a scene binding calls it.
+  void camer();
+  void camer11();
+  void waitg();
+  // Two extra minutes for a rewarded advert.
+  void WatchVideo();
+  void WatchVideo_yes();
+  void WatchVideo_No();
+  void Ok_CheckInternet();
+  void RewardSuccessfull();
+  void RewardFailed();
+  void ok_RewardedPannel();
+  // The store's page for this app: storeLinkBase followed by the package identifier.
+  void rateus();
+  std::string storeLinkBase = "https://play.google.com/store/apps/details?id=";
+
+  // The timed sequences of the results.
+  Sequence AdsDelay();
+  Sequence LoadingDelay();
+  Sequence DialogTimer();
+  Sequence RewardDelay();
 
   struct StartPose {
     Vec3 position;
@@ -88,7 +121,16 @@ class GameController : public Component {
   static void describe(TypeBuilder<GameController>& t);
 
  private:
+  enum class Failure { TimeOver, GameOver, LevelOver };
   GameObject& element(std::vector<ObjectRef>& list, int index, const char* field);
+  void slideIn(const char* dialog, const char* completion);
+  void freezeOnArrival();
+  void hidePauseDialog();
+  void showFailure(Failure kind);
+  void leaveLevelReset();
+  void continueStagedLevel();
+  void playClip(GameObject& object);
+  void backToPlay();
 };
 
 void registerGameControllerTypes(TypeRegistry& registry);

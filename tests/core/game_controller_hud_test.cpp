@@ -19,8 +19,9 @@
 namespace mr {
 namespace {
 
-constexpr const char* kCompleteCall = "GameController.ShowLevelCompleteDialog";
-constexpr const char* kTimeOverCall = "GameController.ShowTimeOver";
+enum class Result { Complete, TimeOver };
+constexpr Result kCompleteCall = Result::Complete;
+constexpr Result kTimeOverCall = Result::TimeOver;
 
 // The gameplay scene at a level, armed (its first frame run) but not started.
 struct Gameplay {
@@ -34,8 +35,20 @@ struct Gameplay {
     config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
     app = std::make_unique<App>(types, std::move(config));
     GameManager::Instance().i_CurrentLevel = level;
+    // Every time-over presentation reports the failed level; that is how its calls are counted.
+    app->notices().subscribe([this](const Notice& n) {
+      if (n.type != "analytics") return;
+      Value fields(n.fields);
+      const Value* params = fields.find("params");
+      if (params && params->find("LevelFailed")) ++failedReports;
+    });
     if (!app->launch(2)) throw std::runtime_error("the gameplay scene did not load");
     frames(1);
+  }
+  int failedReports = 0;
+  void clearCounts() {
+    app->log().clear();
+    failedReports = 0;
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) app->frame(1.0 / 30);
@@ -47,11 +60,10 @@ struct Gameplay {
     if (!o) throw std::runtime_error(std::string("no object ") + name);
     return *o;
   }
-  // Log lines naming `call` since the log was last cleared.
-  int calls(const char* call) const {
-    int n = 0;
-    for (const LogLine& l : app->log().lines()) n += l.text.find(call) != std::string::npos;
-    return n;
+  // Time-over presentations since the counts were cleared; for the level complete, whether it
+  // has been shown in this scene (later calls are absorbed by the dialog's own guard).
+  int calls(Result result) {
+    return result == Result::TimeOver ? failedReports : (controller().win ? 1 : 0);
   }
   // The clock as it stands between frames, with the hundredths well inside a second.
   void clock(float minutes, float seconds, bool running) {
@@ -95,7 +107,7 @@ TEST(GameplayHudTest, AWinReachesTheCompleteDialogAtTheNextFrameUnlessPaused) {
   Gameplay g(3);
   g.controller().okbtn();
   g.frames(2);
-  g.app->log().clear();
+  g.clearCounts();
   g.gm().gamewin = true;
   g.gm().check1 = 1;  // not yet handed over
   g.frames(1);
@@ -121,8 +133,9 @@ TEST(GameplayHudTest, TheLastSecondHandsTheLevelToItsResult) {
   const Case cases[] = {
       {"time runs out", false, false, false, 0, 2, 0, 0, true, false},
       {"paused", true, false, false, 0, 0, 0, 0, false, true},
-      {"lost meanwhile", false, false, true, 0, 2, 0, 1, false, true},
-      {"won meanwhile", false, true, false, 2, 1, 2, 2, false, true},
+      // A time-over presentation hides and disables the pause button itself.
+      {"lost meanwhile", false, false, true, 0, 2, 0, 1, false, false},
+      {"won meanwhile", false, true, false, 2, 1, 1, 2, false, false},
       {"won while paused", true, true, false, 2, 0, 1, 2, false, true},
   };
   for (const Case& c : cases) {
@@ -134,7 +147,7 @@ TEST(GameplayHudTest, TheLastSecondHandsTheLevelToItsResult) {
     g.gm().gamewin = c.won;
     g.gm().gameover = c.lost;
     g.gm().check1 = c.check1;
-    g.app->log().clear();
+    g.clearCounts();
     g.frames(1);
     EXPECT_EQ(g.calls(kTimeOverCall), c.timeOverCalls) << c.what;
     EXPECT_EQ(g.calls(kCompleteCall), c.completeCalls) << c.what;
@@ -247,7 +260,7 @@ TEST(GameplayHudTest, PausingAtZeroHoldsTheTimeOverCallsUntilResume) {
   g.clock(0, 0, true);
   g.controller().PauseBtnUp();
   g.frames(1);
-  g.app->log().clear();
+  g.clearCounts();
   g.frames(10);
   EXPECT_EQ(g.calls(kTimeOverCall), 0);
   g.controller().ResumeBtnUp();
