@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/ads/simulated_ads.h"
@@ -168,6 +170,21 @@ TEST_F(AdManagerTest, StartUpLoadsOneOfEachAndSetsTheFullScreenPause) {
   t.seconds(1);
   EXPECT_EQ(calls("initialize").size(), 1u);
   EXPECT_EQ(calls("create").size(), 3u);
+}
+
+TEST_F(AdManagerTest, TheServiceAnswersOnTheMainLoopInALaterFrame) {
+  std::vector<std::thread::id> handlerThreads;
+  t.app->log().addSink([&](LogLevel, std::string_view line) {
+    if (line.ends_with("event received")) handlerThreads.push_back(std::this_thread::get_id());
+  });
+  MobAdsNetwork& m = manager();
+  m.InitializeAds();
+  EXPECT_FALSE(m.initialized) << "the start-up answer waits for the next frame";
+  t.frames(1);
+  EXPECT_TRUE(m.initialized);
+  t.seconds(1);
+  ASSERT_EQ(handlerThreads.size(), 3u);  // interstitial, banner and rewarded loaded
+  for (const std::thread::id& id : handlerThreads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(AdManagerTest, TwoCallsBeforeTheServiceAnswersStartItOnce) {
