@@ -1,7 +1,9 @@
 #include "app/registration.h"
 
 #include "core/core_types.h"
+#include "scenery/scenery_types.h"
 #include "services/services_types.h"
+#include "vehicles/vehicles_types.h"
 
 #include "platform/anim/anim_types.h"
 #include "platform/audio/audio_types.h"
@@ -20,6 +22,8 @@ void registerAllTypes(TypeRegistry& registry) {
   registerUiTypes(registry);
   registerServiceTypes(registry);
   registerCoreTypes(registry);
+  registerSceneryTypes(registry);
+  registerVehiclesTypes(registry);
 }
 
 }  // namespace mr
