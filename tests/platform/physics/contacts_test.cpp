@@ -191,16 +191,16 @@ TEST(PhysicsContacts, TriggerFlagSetAtRunTimeLetsBodiesThroughAndRaisesTriggerEv
 class SelfRemover : public Component {
  public:
   bool destroy = true;
-  int heard = 0;
+  int* heardCount = nullptr;  // outlives the component, which may be destroyed
   void onTriggerEnter(GameObject&) override {
-    ++heard;
+    ++*heardCount;
     if (destroy)
       world().destroy(object());
     else
       object().setActive(false);
   }
-  void onTriggerStay(GameObject&) override { ++heard; }
-  void onTriggerExit(GameObject&) override { ++heard; }
+  void onTriggerStay(GameObject&) override { ++*heardCount; }
+  void onTriggerExit(GameObject&) override { ++*heardCount; }
 };
 
 TEST(PhysicsContacts, ABodyRemovedInItsOwnCallbackEndsItsContactsWithoutMoreEvents) {
@@ -212,14 +212,16 @@ TEST(PhysicsContacts, ABodyRemovedInItsOwnCallbackEndsItsContactsWithoutMoreEven
     GameObject& car = w.body("Car", {0, 0, 0}, true);
     w.listen(zone);
     w.listen(other);
+    int heard = 0;
     auto& remover = car.addComponent<SelfRemover>();
     remover.destroy = destroy;
+    remover.heardCount = &heard;
     const ObjectRef carRef = car.ref();
     w.frames(1);
     // The car heard its first enter and went; it hears nothing of the second pair of that step.
     // Destroyed, it stays until the end of the frame, and Other still hears it come and go;
     // switched off at once, it is gone before Other's turn, and Other hears nothing of it.
-    EXPECT_EQ(remover.heard, 1);
+    EXPECT_EQ(heard, 1);
     EXPECT_EQ(w.count("Zone trigger_enter Car"), 1u);
     EXPECT_EQ(w.count("Other trigger_enter Car"), destroy ? 1u : 0u);
     w.frames(3);
@@ -229,7 +231,7 @@ TEST(PhysicsContacts, ABodyRemovedInItsOwnCallbackEndsItsContactsWithoutMoreEven
     EXPECT_EQ(w.physics().bodyCount(), 2u);
     EXPECT_EQ(static_cast<bool>(carRef), !destroy);
     if (!destroy) {
-      EXPECT_EQ(remover.heard, 1);
+      EXPECT_EQ(heard, 1);
       // Back on, it enters again.
       w.take();
       remover.destroy = true;
