@@ -3,6 +3,7 @@
 #include "core/game_controller.h"
 #include "core/progress.h"
 #include "core/rate_us.h"
+#include "core/tutorial_script.h"
 #include "core/sounds_manager.h"
 #include "core/time_handler.h"
 
@@ -12,6 +13,7 @@ void registerCoreTypes(TypeRegistry& registry) {
   registerProgressTypes(registry);
   registerGameControllerTypes(registry);
   registerRateUsTypes(registry);
+  registerTutorialTypes(registry);
   registerSoundsTypes(registry);
   registerTimeTypes(registry);
 }
