@@ -1,6 +1,7 @@
-// Level 11's computer bikes on the gameplay scene's route, headless: the bundled script rides them
-// for four minutes and dumps both every second; here their laps are counted and their places
-// checked against the course, for a few random seeds.
+// The computer bikes of the gameplay scene, headless: level 11's two first-version drivers on their
+// four-corner route and level 15's second-version driver on its figure-of-eight trail. The
+// bundled scripts ride them for minutes and dump them as they go; here their laps are counted and
+// their places checked against the course, for a few random seeds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/math.h"
 #include "tests/support/run_binary.h"
 
 namespace mr {
@@ -22,56 +24,84 @@ constexpr double kMargin = 20;  // the bikes cut and overshoot the corners a lit
 
 struct Ride {
   int advances = 0;  // waypoints reached
-  double farthestAlong = 0, farthestAcross = 0;
-  double lowest = 1e9, highest = -1e9;
+  std::vector<Vec3> places;
   int stuckChecks = 0;
-  int samples = 0;
 };
 
-std::map<std::string, Ride> ride(unsigned seed) {
+Vec3 vec(const json& j) {
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+std::map<std::string, Ride> ride(const std::string& script, const std::string& driver, int waypoints,
+                                 unsigned seed) {
   test::ScratchDir dir;
   test::RunResult r = test::runArgs(dir, {"--headless", "--fresh", "--seed", std::to_string(seed), "--script",
-                                          std::string(MILKRUN_ASSETS_DIR) + "/scripts/bike_ai_laps.json"});
+                                          std::string(MILKRUN_ASSETS_DIR) + "/scripts/" + script + ".json"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, Ride> out;
   std::map<std::string, int> lastIndex;
-  const double s = std::sqrt(0.5);
   for (const json& line : r.lines("dump")) {
     const json& d = line["data"];
     const std::string name = d["name"];
     Ride& ride = out[name];
     for (const json& c : d["components"]) {
-      if (c["type"] != "bikeAI1") continue;
+      if (c["type"] != driver) continue;
       const int index = c["fields"]["index"];
-      if (lastIndex.count(name)) ride.advances += (index - lastIndex[name] + 4) % 4;
+      if (lastIndex.count(name)) ride.advances += (index - lastIndex[name] + waypoints) % waypoints;
       lastIndex[name] = index;
-      ride.stuckChecks = c["fields"]["flag_vold"];
+      if (c["fields"].contains("flag_vold")) ride.stuckChecks = c["fields"]["flag_vold"];
     }
-    const double x = d["position"][0].get<double>() - kCentreX, z = d["position"][2].get<double>() - kCentreZ;
-    ride.farthestAlong = std::max(ride.farthestAlong, std::abs((x + z) * s));
-    ride.farthestAcross = std::max(ride.farthestAcross, std::abs((x - z) * s));
-    ride.lowest = std::min(ride.lowest, d["position"][1].get<double>());
-    ride.highest = std::max(ride.highest, d["position"][1].get<double>());
-    ++ride.samples;
+    ride.places.push_back(vec(d["position"]));
   }
   return out;
 }
 
-TEST(BikeAiLapsTest, TwoComputerBikesRideThreeLapsAndStayOnTheCourse) {
+void onTheGround(const Ride& r) {
+  for (const Vec3& p : r.places) {
+    EXPECT_GT(p.y, -0.5f);
+    EXPECT_LT(p.y, 0.5f);
+  }
+}
+
+TEST(BikeAiLapsTest, TwoFirstVersionBikesRideThreeLapsAndStayOnTheCourse) {
+  const double s = std::sqrt(0.5);
   for (unsigned seed : {1u, 2u, 5u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::map<std::string, Ride> rides = ride(seed);
+    std::map<std::string, Ride> rides = ride("bike_ai_laps", "bikeAI1", 4, seed);
     ASSERT_EQ(rides.size(), 2u);
     for (const auto& [name, r] : rides) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(r.samples, 240);
+      EXPECT_EQ(r.places.size(), 240u);
       EXPECT_GE(r.advances, 12) << "three laps of four waypoints";
-      EXPECT_LE(r.farthestAlong, kHalfLength + kMargin);
-      EXPECT_LE(r.farthestAcross, kHalfWidth + kMargin);
-      EXPECT_GT(r.lowest, -0.5) << "on the ground";
-      EXPECT_LT(r.highest, 0.5);
+      for (const Vec3& p : r.places) {
+        const double x = p.x - kCentreX, z = p.z - kCentreZ;
+        EXPECT_LE(std::abs((x + z) * s), kHalfLength + kMargin);
+        EXPECT_LE(std::abs((x - z) * s), kHalfWidth + kMargin);
+      }
+      onTheGround(r);
       EXPECT_EQ(r.stuckChecks, 0) << "never found stuck";
     }
+  }
+}
+
+// The trail: two loops of 160-unit legs turned 45 degrees, east of (300, 0, -800) to the right, west
+// of it to the left; the route starts again on the leg out of that corner.
+TEST(BikeAiLapsTest, ASecondVersionBikeRidesThreeLapsOfItsFigureOfEight) {
+  const float k = 160 * std::sqrt(0.5f);
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::map<std::string, Ride> rides = ride("bike_ai_trail", "bikeAIv2", 8, seed);
+    ASSERT_EQ(rides.size(), 1u);
+    const Ride& r = rides["AIBikeV2"];
+    EXPECT_EQ(r.places.size(), 180u);
+    EXPECT_GE(r.advances, 24) << "three laps of eight waypoints";
+    for (const Vec3& p : r.places) {
+      EXPECT_GE(p.x, 300 - k - kMargin);
+      EXPECT_LE(p.x, 300 + 3 * k + kMargin);
+      EXPECT_GE(p.z, -800 - kMargin);
+      EXPECT_LE(p.z, -800 + 2 * k + kMargin);
+    }
+    onTheGround(r);
   }
 }
 
