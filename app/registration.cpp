@@ -1,6 +1,7 @@
 #include "app/registration.h"
 
 #include "core/core_types.h"
+#include "missions/missions_types.h"
 #include "scenery/scenery_types.h"
 #include "services/services_types.h"
 #include "vehicles/vehicles_types.h"
@@ -22,6 +23,7 @@ void registerAllTypes(TypeRegistry& registry) {
   registerUiTypes(registry);
   registerServiceTypes(registry);
   registerCoreTypes(registry);
+  registerMissionsTypes(registry);
   registerSceneryTypes(registry);
   registerVehiclesTypes(registry);
 }

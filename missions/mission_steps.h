@@ -1,0 +1,67 @@
+#pragma once
+// The steps the mission scripts share: finding the gameplay controller and the scene objects they
+// touch, the HUD hide, the win claim and the failure claim.
+//
+// A mission never shows a result itself: it hands the level to the GameController of the object
+// "GamePlay", found by name at the moment of the call. Each hand-off is written to the log first
+// ("GameWin on \"PlayerCar\" asks GamePlay for ShowLevelCompleteDialog"), so a trace shows which
+// script ended the level and when.
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace mr {
+
+class GameObject;
+class RigidBody;
+class World;
+
+// The four presentations of the gameplay controller.
+enum class MissionResult { LevelComplete, TimeOver, GameOver, Animation };
+const char* missionResultMethod(MissionResult result);
+
+// Hands the level to the controller of "GamePlay". A scene without an active "GamePlay" carrying a
+// GameController is an authoring fault: MissingObject, naming what is missing.
+void requestResult(const Component& from, MissionResult result);
+
+// The first active object of that name; MissingObject naming it otherwise.
+GameObject& sceneObject(World& world, std::string_view name);
+// The rigid body on the object; MissingObject naming the object otherwise.
+RigidBody& bodyOf(GameObject& object);
+// Element `index` of a list field of `owner` ("GameWin.stops"), which must refer to a live object.
+GameObject& elementOf(const std::vector<ObjectRef>& list, int index, const Component& owner,
+                      const char* field);
+// The object a single reference field of `owner` refers to; MissingObject naming the field otherwise.
+GameObject& fieldObject(const ObjectRef& ref, const Component& owner, const char* field);
+
+// Collapses the gameplay controller's extra-time button and vehicle controls (WatchVideoBtn and
+// DRV_Main, through GameController::instance()).
+void collapseResultButtons();
+// Collapses controls[0] to controls[3].
+void collapseControls(const std::vector<ObjectRef>& controls, const Component& owner);
+// Stops drawing "PauseBtn" and makes its button deaf.
+void hidePauseButton(World& world);
+
+// The HUD hide: result buttons collapsed, `bar` deactivated, controls[0..3] collapsed, the clock
+// and the pause button no longer drawn, the pause button deaf.
+void hideHud(GameObject& bar, const std::vector<ObjectRef>& controls, const Component& owner);
+
+// The win claim: the result buttons collapsed, `freeze` (when given) made kinematic, then level
+// complete, unless the game is over, out of time or paused: then a time-over result that was shown
+// first (check1 = 1) is shown again instead, and otherwise check1 = 2 tells the controller that a
+// mission finished the level.
+void claimWin(const Component& from, RigidBody* freeze);
+
+// How a failure claim differs between the hazards.
+struct FailureClaim {
+  bool collapseResultButtons = false;  // the result buttons too, before the pause button
+  bool hideRefresh = false;            // "refresh" no longer drawn and deaf too
+  bool markFalling = false;            // GameManager.falling is set as well
+  bool setPopcheck = true;             // GameManager.popcheck = 1
+};
+// The failure claim: nothing while a win, a pause or a time-out is registered (false); otherwise
+// popcheck and gameover are set, the pause button is made deaf and the game-over dialog requested.
+bool claimFailure(const Component& from, const FailureClaim& how = {});
+
+}  // namespace mr

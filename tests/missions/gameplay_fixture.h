@@ -1,0 +1,106 @@
+#pragma once
+// The real gameplay scene in this process, for the mission tests: a level armed and started, the
+// frame loop at a fixed step, contacts handed over as a physics step would, and the results the
+// missions asked the gameplay controller for, with the scaled time of each request.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/game_config.h"
+#include "app/registration.h"
+#include "core/game_controller.h"
+#include "core/game_manager.h"
+#include "platform/engine/app.h"
+#include "platform/engine/registry.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/scene_file.h"
+
+namespace mr::test {
+
+struct ResultRequest {
+  double time;         // scaled seconds since the app started
+  std::string from;    // "GameWin on \"PlayerCar\""
+  std::string method;  // "ShowLevelCompleteDialog", ...
+};
+
+class GameplayScene {
+ public:
+  static constexpr double kFrame = 1.0 / 100.0;
+
+  // Arms `level`; with `startLevel` the instruction panel is confirmed too (the mission object on).
+  explicit GameplayScene(int level, bool startLevel = true) {
+    registerAllTypes(types_);
+    AppConfig config;
+    config.scenes = game::sceneTable();
+    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types_);
+    app_ = std::make_unique<App>(types_, std::move(config));
+    app_->log().addSink([this](LogLevel, std::string_view text) {
+      constexpr std::string_view kAsk = " asks GamePlay for ";
+      const auto at = text.find(kAsk);
+      if (at != std::string_view::npos)
+        requests.push_back({app_->time().time(), std::string(text.substr(0, at)),
+                            std::string(text.substr(at + kAsk.size()))});
+    });
+    gm().i_CurrentLevel = level;
+    if (!app_->launch(2)) throw std::runtime_error("the gameplay scene did not load");
+    frames(1);
+    if (startLevel) {
+      controller().okbtn();
+      frames(1);
+    }
+  }
+
+  App& app() { return *app_; }
+  World& world() { return app_->world(); }
+  GameManager& gm() { return GameManager::Instance(); }
+  GameController& controller() { return *GameController::instance(); }
+  double now() const { return app_->time().time(); }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) app_->frame(kFrame);
+  }
+  // Runs `s` seconds of frames (game time too while the time scale is 1; a result dialog that has
+  // arrived freezes the game, and then only real time passes).
+  void seconds(double s) { frames(static_cast<int>(std::ceil(s / kFrame - 1e-6))); }
+
+  // An object by name, active or not; fails the test when the scene has none.
+  GameObject& object(const std::string& name) {
+    GameObject* o = world().findIncludingInactive(name);
+    if (!o) throw std::runtime_error("the scene has no object \"" + name + "\"");
+    return *o;
+  }
+  template <class T>
+  T& component(const std::string& name) {
+    T* c = object(name).getComponent<T>();
+    if (!c) throw std::runtime_error("\"" + name + "\" carries no such component");
+    return *c;
+  }
+  GameObject& car() { return object("PlayerCar"); }
+
+  void enter(GameObject& a, GameObject& b) { Physics::of(*app_).deliverTrigger(ContactPhase::Enter, a, b); }
+  void collide(GameObject& a, GameObject& b, ContactPhase phase = ContactPhase::Enter) {
+    Physics::of(*app_).deliverCollision(phase, a, b);
+  }
+  // The player's car enters the trigger volume `name`.
+  void reach(const std::string& name) { enter(car(), object(name)); }
+
+  // The requests for `method` so far.
+  std::vector<ResultRequest> requested(std::string_view method) const {
+    std::vector<ResultRequest> out;
+    for (const ResultRequest& r : requests)
+      if (r.method == method) out.push_back(r);
+    return out;
+  }
+
+  std::vector<ResultRequest> requests;
+
+ private:
+  TypeRegistry types_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace mr::test
