@@ -273,7 +273,7 @@ void World::indexAdd(NameIndex& index, const std::string& key, GameObject* objec
   }
   std::vector<IndexEntry> entries = list.take();
   // Entries stay in scene order; a new object is nearly always the last.
-  if (entries.back().object->order_ < object->order_ || !live(entries.back())) {
+  if (!live(entries.back()) || entries.back().object->order_ < object->order_) {
     entries.push_back(e);
   } else {
     auto it = std::upper_bound(entries.begin(), entries.end(), object->order_,
