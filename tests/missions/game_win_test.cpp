@@ -45,6 +45,7 @@ TEST(GameWinTest, PlainGoalsClaimTheWinWithTheirBonusAndDelay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("level ") + std::to_string(c.level) + " " + c.goal);
     GameplayScene s(c.level);
+    s.car().setActive(true);  // level 12 sails the ship and parks the car
     const float seconds = s.gm().f_Seconds;
     const double reached = s.now();
     s.reach(c.goal);

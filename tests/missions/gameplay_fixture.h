@@ -67,9 +67,11 @@ class GameplayScene {
   // arrived freezes the game, and then only real time passes).
   void seconds(double s) { frames(static_cast<int>(std::ceil(s / kFrame - 1e-6))); }
 
-  // An object by name, active or not; fails the test when the scene has none.
+  // An object by name: the first active one, else the first inactive one; fails the test when the
+  // scene has none.
   GameObject& object(const std::string& name) {
-    GameObject* o = world().findIncludingInactive(name);
+    GameObject* o = world().find(name);
+    if (!o) o = world().findIncludingInactive(name);
     if (!o) throw std::runtime_error("the scene has no object \"" + name + "\"");
     return *o;
   }
