@@ -10,6 +10,10 @@ std::vector<SceneEntry> sceneTable() {
       {1, "LevelSelection", "level_selection.json"},
       {2, "Gameplay", "gameplay.json"},
       {3, "Demo", "demo.json"},
+      {4, "LevelSelection15", "level_selection_15.json"},
+      {5, "LevelStrip", "level_strip.json"},
+      {6, "PlayerName", "player_name.json"},
+      {7, "Leaderboard", "leaderboard.json"},
   };
 }
 

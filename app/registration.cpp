@@ -1,6 +1,7 @@
 #include "app/registration.h"
 
 #include "core/core_types.h"
+#include "frontend/frontend_types.h"
 #include "missions/missions_types.h"
 #include "scenery/scenery_types.h"
 #include "services/services_types.h"
@@ -26,6 +27,7 @@ void registerAllTypes(TypeRegistry& registry) {
   registerMissionsTypes(registry);
   registerSceneryTypes(registry);
   registerVehiclesTypes(registry);
+  registerFrontendTypes(registry);
 }
 
 }  // namespace mr

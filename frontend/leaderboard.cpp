@@ -1,0 +1,142 @@
+#include "frontend/leaderboard.h"
+
+#include "core/game_manager.h"
+#include "frontend/screen_helpers.h"
+#include "platform/engine/app.h"
+#include "platform/engine/registry.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+
+namespace mr {
+
+namespace {
+
+struct SharedRanking {
+  NameTable ranks;
+  NameTable names;
+};
+
+std::vector<std::optional<std::string>> toList(const NameTable& table) {
+  return {table.begin(), table.end()};
+}
+
+// A list given for the table fills its first entries; the rest are left unset.
+void fromList(NameTable& table, const std::vector<std::optional<std::string>>& list, const char* field) {
+  if (list.size() > table.size())
+    App::current().log().error(std::string("Ranking_list.") + field + " holds 8 entries; " +
+                               std::to_string(list.size() - table.size()) + " more were left out");
+  for (std::size_t k = 0; k < table.size(); ++k) table[k] = k < list.size() ? list[k] : std::nullopt;
+}
+
+TextLabel& label(World& world, const std::string& name) {
+  GameObject& o = frontend::named(world, name, "BOARD");
+  auto* l = o.getComponent<TextLabel>();
+  if (!l) throw MissingObject("BOARD: \"" + name + "\" carries no text label");
+  return *l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- textfield
+
+void textfield::Play() {
+  const std::string typed = name->text();
+  if (!typed.empty()) {
+    // Stored exactly as typed: spaces and all.
+    app().store().setString(Uname, typed);
+    frontend::setShown(okbutton, false, "textfield", "okbutton");
+    GameManager::Instance().playername = true;
+    app().scenes().load(2);
+    return;
+  }
+  text1->color = Color{1, 0, 0, 1};
+  callLater("wait", 5.0);
+}
+
+void textfield::wait() {
+  text1->color = Color{0, 0, 0, 1};
+}
+
+void textfield::menu() {
+  app().scenes().load(0);
+}
+
+void textfield::describe(TypeBuilder<textfield>& t) {
+  t.field("name", &textfield::name)
+      .field("okbutton", &textfield::okbutton)
+      .field("text1", &textfield::text1)
+      .method("Play", &textfield::Play)
+      .method("menu", &textfield::menu)
+      .method("wait", &textfield::wait);
+}
+
+// ---------------------------------------------------------------- Ranking_list
+
+NameTable& Ranking_list::RANKS_() {
+  return App::current().shared<SharedRanking>().ranks;
+}
+NameTable& Ranking_list::NAMES_() {
+  return App::current().shared<SharedRanking>().names;
+}
+
+std::vector<std::optional<std::string>> Ranking_list::ranks() const {
+  return toList(RANKS_());
+}
+void Ranking_list::setRanks(const std::vector<std::optional<std::string>>& v) {
+  fromList(RANKS_(), v, "RANKS_");
+}
+std::vector<std::optional<std::string>> Ranking_list::names() const {
+  return toList(NAMES_());
+}
+void Ranking_list::setNames(const std::vector<std::optional<std::string>>& v) {
+  fromList(NAMES_(), v, "NAMES_");
+}
+
+void Ranking_list::describe(TypeBuilder<Ranking_list>& t) {
+  t.property("RANKS_", &Ranking_list::ranks, &Ranking_list::setRanks)
+      .property("NAMES_", &Ranking_list::names, &Ranking_list::setNames);
+}
+
+// ---------------------------------------------------------------- BOARD
+
+void BOARD::start() {
+  NAMES_ = &Ranking_list::NAMES_();
+  if (RANKS_.size() < 8) RANKS_.resize(8);
+  for (std::size_t k = 0; k < 8; ++k) RANKS_[k].clear();
+  for (std::size_t k = 0; k < 8; ++k) {
+    const auto& entry = (*NAMES_)[k];
+    // An unset name is not an empty one: its row keeps its rank.
+    if (!entry || !entry->empty()) RANKS_[k] = std::to_string(k + 1);
+  }
+  SetData();
+}
+
+void BOARD::SetData() {
+  const NameTable& names = NAMES_ ? *NAMES_ : Ranking_list::NAMES_();
+  if (RANKS_.size() < 8) RANKS_.resize(8);
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::string row = std::to_string(k + 1);
+    TextLabel& rank = label(world(), "rank" + row);
+    TextLabel& shown = label(world(), "name" + row);
+    const auto& entry = names[k];
+    if (!entry || !entry->empty()) {
+      rank.text = RANKS_[k] + ".";
+      shown.text = entry.value_or(std::string());
+    } else {
+      rank.text.clear();
+      shown.text.clear();
+    }
+  }
+}
+
+void BOARD::describe(TypeBuilder<BOARD>& t) {
+  t.field("RANKS_", &BOARD::RANKS_).method("SetData", &BOARD::SetData);
+}
+
+void registerLeaderboardTypes(TypeRegistry& registry) {
+  registry.add<textfield>("textfield");
+  registry.add<Ranking_list>("Ranking_list");
+  registry.add<BOARD>("BOARD");
+}
+
+}  // namespace mr

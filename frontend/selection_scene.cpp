@@ -1,0 +1,168 @@
+#include "frontend/selection_scene.h"
+
+#include <string>
+
+#include "core/game_manager.h"
+#include "frontend/screen_helpers.h"
+#include "platform/engine/app.h"
+#include "platform/engine/registry.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/graphics.h"
+
+namespace mr {
+
+namespace {
+constexpr const char* kOwner = "SelectionScene";
+constexpr float kLastCard = -56;  // the strip's x with card 8 centred
+}  // namespace
+
+void SelectionScene::show(const ObjectRef& o, const char* field, bool shown) {
+  frontend::setShown(o, shown, kOwner, field);
+}
+
+void SelectionScene::start() {
+  pNum = 1;
+  check1 = false;
+  check2 = false;
+  Tweens& tweens = Tweens::of(app());
+  tweens.moveTo(frontend::named(world(), "Item", kOwner), Axes::X, 0).time(1.0).world().start();
+  tweens.moveTo(frontend::named(world(), "Item1", kOwner), Axes::X, 0).time(2.0).world().start();
+  for (int k = 2; k <= 8; ++k)
+    if (!frontend::levelLocked(app(), k))
+      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kOwner, "locked").setActive(false);
+}
+
+// Starts or stops the sprite animations of "animation" + k for k from `from` to `to`.
+void SelectionScene::animate(int from, int to, bool playing) {
+  for (int k = from; k <= to; ++k) {
+    const std::string name = "animation" + std::to_string(k);
+    GameObject& o = frontend::named(world(), name, kOwner);
+    auto* animator = o.getComponent<SpriteAnimator>();
+    if (!animator) throw MissingObject(std::string(kOwner) + ": \"" + name + "\" carries no SpriteAnimator");
+    if (playing)
+      animator->play();
+    else
+      animator->stop();
+  }
+}
+
+void SelectionScene::scroll(float dx, const char* completion) {
+  GameObject& strip = frontend::named(world(), "Item", kOwner);
+  Tweens::of(app())
+      .moveTo(strip, Vec3{strip.localPosition().x + dx, 0, 0}, Axes::XY)
+      .time(2.0)
+      .easing("linear")
+      .world()
+      .onComplete(completion, object())
+      .start();
+}
+
+void SelectionScene::nextB() {
+  if (check1) return;
+  check1 = true;
+  show(play, "play", false);
+  show(backlev, "backlev", false);
+  ++pNum;
+  scroll(-8, "finals");
+  show(next, "next", false);
+  show(back, "back", false);
+  animate(1, 8, true);
+}
+
+void SelectionScene::finals() {
+  if (frontend::named(world(), "Item", kOwner).localPosition().x == kLastCard) {
+    // The last card: no further forward scroll (check1 stays set, the next arrow hidden).
+    animate(8, 8, false);
+    show(back, "back", true);
+    show(play, "play", true);
+    show(backlev, "backlev", true);
+    return;
+  }
+  animate(2, 8, false);
+  show(next, "next", true);
+  show(back, "back", true);
+  show(play, "play", true);
+  show(backlev, "backlev", true);
+  check1 = false;
+  check2 = false;
+}
+
+void SelectionScene::backb() {
+  if (check2) return;
+  check1 = true;
+  check2 = true;
+  show(play, "play", false);
+  show(backlev, "backlev", false);
+  --pNum;
+  show(next, "next", false);
+  show(back, "back", false);
+  scroll(8, "final");
+  animate(1, 8, true);
+}
+
+void SelectionScene::final() {
+  animate(2, 8, false);
+  show(back, "back", true);
+  show(next, "next", true);
+  show(play, "play", true);
+  show(backlev, "backlev", true);
+  check1 = false;
+  check2 = false;
+  if (frontend::named(world(), "Item", kOwner).localPosition().x >= 0) {
+    show(back, "back", false);
+    animate(1, 1, false);
+    app().log().info("Stop");
+  }
+}
+
+void SelectionScene::finalss() {
+  animate(1, 1, false);
+  show(next, "next", true);
+  show(play, "play", true);
+  show(backlev, "backlev", true);
+}
+
+void SelectionScene::finalsss() {
+  if (GameManager::Instance().i_CurrentLevel != 8) show(next, "next", true);
+  show(back, "back", true);
+  show(play, "play", true);
+  show(backlev, "backlev", true);
+}
+
+void SelectionScene::LoadNextlevel() {
+  if (frontend::levelLocked(app(), pNum)) return;
+  GameManager::Instance().i_CurrentLevel = pNum;
+  show(loading, "loading", true);
+  app().scenes().loadAsync(2);
+  show(play, "play", false);
+  show(backlev, "backlev", false);
+  show(next, "next", false);
+  show(back, "back", false);
+}
+
+void SelectionScene::backlevel() {
+  app().scenes().load(0);
+}
+
+void SelectionScene::describe(TypeBuilder<SelectionScene>& t) {
+  t.field("locked", &SelectionScene::locked)
+      .field("loading", &SelectionScene::loading)
+      .field("back", &SelectionScene::back)
+      .field("next", &SelectionScene::next)
+      .field("play", &SelectionScene::play)
+      .field("backlev", &SelectionScene::backlev)
+      .method("nextB", &SelectionScene::nextB)
+      .method("backb", &SelectionScene::backb)
+      .method("LoadNextlevel", &SelectionScene::LoadNextlevel)
+      .method("backlevel", &SelectionScene::backlevel)
+      .method("finals", &SelectionScene::finals)
+      .method("final", &SelectionScene::final)
+      .method("finalss", &SelectionScene::finalss)
+      .method("finalsss", &SelectionScene::finalsss);
+}
+
+void registerSelectionSceneTypes(TypeRegistry& registry) {
+  registry.add<SelectionScene>("SelectionScene");
+}
+
+}  // namespace mr
