@@ -91,6 +91,7 @@ void MainMenu::start() {
     app().log().info("First Time Opening");
     frontend::setShown(PolicyPanel, true, "MainMenu", "PolicyPanel");
     app().time().setTimeScale(0);
+    holdsTimeScale_ = true;
     store.setInt(kFirstTimeOpening, 0);
   } else {
     app().log().info("NOT First Time Opening");
@@ -117,6 +118,13 @@ void MainMenu::start() {
     app().log().error("MainMenu: there is no ad manager (MobAdsNetwork) in the scene; adverts stay off");
   }
   callLater("CustumDisplayBanner", 1.0);
+}
+
+// The privacy panel's hold on the game belongs to this menu: a scene loaded past the unanswered
+// panel does not start frozen.
+void MainMenu::onDestroy() {
+  if (holdsTimeScale_) app().time().setTimeScale(1);
+  holdsTimeScale_ = false;
 }
 
 void MainMenu::showMenuPanel(bool shown) {
@@ -158,6 +166,7 @@ void MainMenu::policy() {
 void MainMenu::closePolicyPanel() {
   frontend::setShown(PolicyPanel, false, "MainMenu", "PolicyPanel");
   app().time().setTimeScale(1);
+  holdsTimeScale_ = false;
   showMenuPanel(true);
 }
 

@@ -36,6 +36,7 @@ class MainMenu : public Component {
   std::string privacyPolicyLink = "https://milkrun-games.github.io/privacy-policy.html";
 
   void start() override;
+  void onDestroy() override;
 
   void PlayBtnUp();
   void RateBtnUp();
@@ -64,6 +65,7 @@ class MainMenu : public Component {
   void closePolicyPanel();
   void chooseVehicle(int number);
   void moveCarousel(float dx);
+  bool holdsTimeScale_ = false;  // the first-run privacy panel holds the game at time scale 0
 };
 
 // A plain button target of the front-end scenes.
