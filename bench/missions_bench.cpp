@@ -1,0 +1,97 @@
+// What the route and chase scripts cost in the game's gameplay scene: one parking test, one turn of
+// the guide arrow (two finds by name and a look-at), one ram of an enemy, and a whole frame of a
+// parking level with the car waiting next to its spot.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/game_config.h"
+#include "app/registration.h"
+#include "core/game_controller.h"
+#include "core/game_manager.h"
+#include "missions/chase.h"
+#include "missions/route.h"
+#include "platform/engine/app.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/ui/graphics.h"
+
+namespace mr {
+namespace {
+
+struct Level {
+  TypeRegistry types;
+  std::unique_ptr<App> app;
+  explicit Level(int level) {
+    registerAllTypes(types);
+    AppConfig config;
+    config.scenes = game::sceneTable();
+    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
+    app = std::make_unique<App>(types, std::move(config));
+    GameManager::Instance().i_CurrentLevel = level;
+    app->launch(2);
+    app->frame(1.0 / 30);
+    GameController::instance()->okbtn();
+    app->frame(1.0 / 30);
+  }
+  GameObject& named(const char* name) { return *app->world().findIncludingInactive(name); }
+  // The car held 3 units from the first spot of level 4: the test runs, nothing changes.
+  void carNearTheSpot() {
+    GameObject& car = named("PlayerCar");
+    car.getComponent<RigidBody>()->setKinematic(true);
+    car.setPosition(named("Spot4_0").position() + Vec3{3, 0, 0});
+  }
+};
+
+void BM_ParkingTest(benchmark::State& state) {
+  Level l(4);
+  l.carNearTheSpot();
+  checkDistance& spot = *l.named("Spot4_0").getComponent<checkDistance>();
+  for (auto _ : state) spot.update();
+}
+BENCHMARK(BM_ParkingTest)->Unit(benchmark::kNanosecond);
+
+void BM_GuideArrowTurn(benchmark::State& state) {
+  Level l(8);
+  GameManager::Instance().i = 2;
+  ArrowHandler& guide = *l.named("Model_Truck").getComponent<ArrowHandler>();
+  for (auto _ : state) guide.update();
+}
+BENCHMARK(BM_GuideArrowTurn)->Unit(benchmark::kNanosecond);
+
+// A ram at 50 km/h; the bar is refilled every third ram, so the enemy is never destroyed.
+void BM_EnemyRam(benchmark::State& state) {
+  Level l(2);
+  GameObject& car = l.named("PlayerCar");
+  car.getComponent<RigidBody>()->setKinematic(false);
+  car.getComponent<RigidBody>()->setUseGravity(false);
+  car.getComponent<RigidBody>()->setVelocity({0, 0, 50 / 3.6f});
+  enemyhealth& health = *l.named("ChaseBumper").getComponent<enemyhealth>();
+  GameObject& enemy = l.named("Enemy2_1");
+  Image& bar = *l.named("Bar1").getComponent<Image>();
+  int rams = 0;
+  for (auto _ : state) {
+    health.onTriggerEnter(enemy);
+    // Three rams leave 0.001; the bar is refilled before the fourth would destroy the enemy.
+    if (++rams == 3) {
+      bar.setFillAmount(1);
+      rams = 0;
+    }
+  }
+}
+BENCHMARK(BM_EnemyRam)->Unit(benchmark::kNanosecond);
+
+void BM_ParkingLevelFrame(benchmark::State& state) {
+  Level l(4);
+  l.carNearTheSpot();
+  for (auto _ : state) {
+    GameManager::Instance().f_Munites = 2;  // never runs out
+    l.app->frame(1.0 / 30);
+  }
+}
+BENCHMARK(BM_ParkingLevelFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mr
