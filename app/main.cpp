@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/game_config.h"
 #include "app/runner/runner.h"
@@ -48,20 +49,49 @@ bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
   return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
 }
 
+// What a player, the store and the services saw, in a few readable lines: the scenes in the order
+// they loaded, each analytics event, the stored keys with their last values, and any errors.
 void printSummary(const mr::runner::Runner& r, int status) {
-  std::map<std::string, int> counts;
-  std::vector<std::string> scenes, errors;
+  using nlohmann::ordered_json;
+  std::vector<std::string> scenes, reports, errors;
+  std::map<std::string, std::string> stored;  // key: last value
+  bool quit = false;
+  auto plain = [](const ordered_json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
   for (const auto& line : r.traceLines()) {
     const std::string type = line["type"].get<std::string>();
-    ++counts[type];
-    if (type == "scene") scenes.push_back(line["name"].get<std::string>());
-    if (type == "log" && line["level"] == "error") errors.push_back(line["text"].get<std::string>());
+    if (type == "scene") {
+      scenes.push_back(line["name"].get<std::string>());
+    } else if (type == "analytics") {
+      std::string text = line.value("event", "");
+      for (auto it = line["params"].begin(); it != line["params"].end(); ++it)
+        text += " " + it.key() + " = \"" + plain(it.value()) + "\"";
+      reports.push_back(text);
+    } else if (type == "prefs") {
+      stored[line["key"].get<std::string>()] = plain(line["value"]);
+    } else if (type == "log" && line["level"] == "error") {
+      errors.push_back(line["text"].get<std::string>());
+    } else if (type == "quit") {
+      quit = true;
+    }
   }
-  std::cerr << "milkrun: " << (status == 0 ? "the demo ran to the end" : "the run stopped early") << "\n";
-  std::cerr << "  scenes loaded:";
-  for (const auto& s : scenes) std::cerr << " " << s;
+  std::cerr << "milkrun: " << (status == 0 ? "the demo ran to the end" : "the run stopped early")
+            << (quit ? ", and the game quit" : "") << "\n";
+  std::cerr << "  scenes:";
+  for (std::size_t i = 0; i < scenes.size(); ++i) std::cerr << (i ? " -> " : " ") << scenes[i];
+  std::cerr << "\n  analytics events (" << reports.size() << "):\n";
+  for (const auto& e : reports) std::cerr << "    " << e << "\n";
+  std::cerr << "  stored keys (" << stored.size() << "):";
+  std::size_t column = 100;
+  for (const auto& [key, value] : stored) {
+    const std::string item = " " + key + "=" + value;
+    if (column + item.size() > 96) {
+      std::cerr << "\n   ";
+      column = 3;
+    }
+    std::cerr << item;
+    column += item.size();
+  }
   std::cerr << "\n";
-  for (const auto& [type, n] : counts) std::cerr << "  " << type << ": " << n << "\n";
   for (const auto& e : errors) std::cerr << "  error: " << e << "\n";
 }
 
