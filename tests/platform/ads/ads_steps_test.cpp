@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/runner/runner.h"
+#include "tests/support/empty_scenes.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/analytics/analytics.h"
 
@@ -21,8 +22,10 @@ struct RunnerHarness {
   RunnerHarness() {
     std::string tmpl = (fs::temp_directory_path() / "milkrun-ads-steps-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
+    scenes = std::make_unique<test::EmptyScenes>(dir / "assets");
   }
   ~RunnerHarness() {
+    scenes.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -80,6 +83,7 @@ struct RunnerHarness {
   }
 
   fs::path dir;
+  std::unique_ptr<test::EmptyScenes> scenes;
   std::ostringstream err;
   std::unique_ptr<Runner> runner;
   std::shared_ptr<InterstitialAd> interstitial;

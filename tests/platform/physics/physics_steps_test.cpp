@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/runner/runner.h"
+#include "tests/support/empty_scenes.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -36,8 +37,10 @@ struct Harness {
   Harness() {
     std::string tmpl = (fs::temp_directory_path() / "milkrun-physics-steps-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
+    scenes = std::make_unique<test::EmptyScenes>(dir / "assets");
   }
   ~Harness() {
+    scenes.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -99,6 +102,7 @@ struct Harness {
   GameObject& object(const std::string& name) { return *runner->app().world().find(name); }
 
   fs::path dir;
+  std::unique_ptr<test::EmptyScenes> scenes;
   std::ostringstream err;
   std::unique_ptr<Runner> runner;
 };
