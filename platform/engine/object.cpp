@@ -215,6 +215,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component, const std::t
   if (type) c.type_ = &world_.types().infoFor(*type);
   else if (!c.type_) c.type_ = &world_.types().infoFor(typeid(c));
   components_.push_back(std::move(component));
+  first_ = components_.front().get();
   world_.componentAttached(*this, c);
   return c;
 }

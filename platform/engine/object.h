@@ -106,7 +106,9 @@ class GameObject {
 
   template <class T>
   T* getComponent() const {
-    // The exact class is the common case and needs no cast through the hierarchy.
+    // The exact class is the common case and needs no cast through the hierarchy; the first
+    // component is kept beside the flags, so the usual lookup stays in one cache line.
+    if (first_ && typeid(*first_) == typeid(T)) return static_cast<T*>(first_);
     for (const auto& c : components_)
       if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
     for (const auto& c : components_)
@@ -161,6 +163,7 @@ class GameObject {
   bool everActive_ = false;
   int scene_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
+  Component* first_ = nullptr;  // components_[0], or null
   std::uint64_t order_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";

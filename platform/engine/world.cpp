@@ -173,6 +173,7 @@ void World::destroyComponentNow(Component& c) {
   }
   if (!get(self)) return;
   std::erase_if(object.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+  object.first_ = object.components_.empty() ? nullptr : object.components_.front().get();
 }
 
 void World::destroySubtreeNow(GameObject& object) {
