@@ -15,8 +15,7 @@ void addRequestFields(const AdRequest& r, Value::Map& fields) {
   for (const std::string& k : r.keywords) keywords.emplace_back(k);
   Value::Map extras;
   for (const auto& [k, v] : r.extras) extras.emplace_back(k, v);
-  fields.emplace_back("keywords", std::move(keywords));
-  fields.emplace_back("extras", std::move(extras));
+  fields.emplace_back("request", Value::Map{{"keywords", std::move(keywords)}, {"extras", std::move(extras)}});
 }
 }  // namespace
 
@@ -295,7 +294,7 @@ void SimulatedAdService::Core::traceCall(const SimulatedAdvert* ad, const char* 
                                          const std::string& error) {
   Value::Map fields{{"call", call}};
   if (ad) {
-    fields.emplace_back("advert", ad->kindName());
+    fields.emplace_back("ad", ad->kindName());
     fields.emplace_back("id", static_cast<std::int64_t>(ad->info().id));
     fields.emplace_back("unit", ad->info().unit);
   }
@@ -328,7 +327,7 @@ void SimulatedAdService::Core::deliver(const AdNetworkEvent& e) {
     return;
   }
   if (ad->info().destroyed) return;
-  Value::Map fields{{"advert", ad->kindName()},
+  Value::Map fields{{"ad", ad->kindName()},
                     {"id", static_cast<std::int64_t>(ad->info().id)},
                     {"unit", ad->info().unit},
                     {"event", adEventName(e.kind)}};

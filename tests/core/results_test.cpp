@@ -81,10 +81,17 @@ TEST(ResultsTest, FailureDialogsHideTheHudAndOnlyTheFirstDialogFreezes) {
 TEST(ResultsTest, InterstitialFollowsOneScaledSecondAfterTheResult) {
   auto r = play(6, call("ShowTimeOver") + R"(, {"seconds": 3})");
   ASSERT_EQ(r.status, 0) << r.err;
-  int shows = 0;
-  for (const auto& l : r.lines("ad")) shows += l["call"] == "show" && l["ad"] == "interstitial";
-  // The dialog arrives and freezes the game first, so the interstitial waits for the time scale.
-  EXPECT_EQ(shows, 0);
+  double resultAt = -1;
+  for (const auto& l : r.lines("analytics"))
+    if (l["params"].contains("LevelFailed")) resultAt = l["t"].get<double>();
+  std::vector<double> shows;
+  for (const auto& l : r.lines("ad"))
+    if (l["call"] == "show" && l["ad"] == "interstitial") shows.push_back(l["t"].get<double>());
+  ASSERT_GE(resultAt, 0);
+  // One interstitial, one scaled second after the result; the dialog's arrival then freezes the game.
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_NEAR(shows[0] - resultAt, 1.0, 0.05);
+  EXPECT_EQ(r.lines("time_scale").back()["value"], 0.0);
 }
 
 TEST(ResultsTest, NextReplayAndMenuResetTheSharedFlagsAndLeave) {

@@ -119,7 +119,7 @@ TEST(LevelSelectionTest, ALockedCardIgnoresThePress) {
   EXPECT_FALSE(isCollapsed(g.object("bg")));
   EXPECT_EQ(g.app().scenes().activeIndex(), 1);
   EXPECT_EQ(g.plays("ButtonSound"), 0);
-  for (const auto& n : g.of("ad", "call", "show")) EXPECT_NE(n.text("advert"), "interstitial");
+  for (const auto& n : g.of("ad", "call", "show")) EXPECT_NE(n.text("ad"), "interstitial");
 }
 
 // The menu (where the ad and sound managers live) of a player who has been here before.
@@ -155,7 +155,7 @@ TEST(LevelSelectionTest, AnUnlockedCardReachesTheGameplaySceneFourSecondsLater) 
   g.seconds(4.2);
   auto shown = g.of("ad", "call", "show");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text("advert"), "interstitial");
+  EXPECT_EQ(shown[0].text("ad"), "interstitial");
   EXPECT_NEAR(shown[0].time - pressed, 2.0, FrontendGame::kFrame + 1e-9);
   auto reported = g.of("analytics", "event", "LevelsSelection");
   ASSERT_EQ(reported.size(), 1u);

@@ -47,7 +47,7 @@ float localX(FrontendGame& g, const char* name) {
 std::vector<double> bannerShows(const FrontendGame& g) {
   std::vector<double> out;
   for (const auto& n : g.of("ad", "call", "show"))
-    if (n.text("advert") == "banner") out.push_back(n.time);
+    if (n.text("ad") == "banner") out.push_back(n.time);
   return out;
 }
 

@@ -66,7 +66,7 @@ TEST(WalkthroughTest, TheFirstLevelFromAFreshInstall) {
   EXPECT_LT(opened, played);
   EXPECT_NEAR(unlocked, won, 1e-9);
   // The interstitial of the loading screen comes 2 s before the gameplay scene.
-  const double advert = firstTime(r, "ad", {{"call", "show"}, {"advert", "interstitial"}});
+  const double advert = firstTime(r, "ad", {{"call", "show"}, {"ad", "interstitial"}});
   const double gameplay = firstTime(r, "scene", {{"name", "Gameplay"}});
   EXPECT_NEAR(gameplay - advert, 2.0, 2.0 / 30 + 1e-6);
   for (const json& l : r.lines("log")) EXPECT_NE(l["level"], "error") << l.dump();

@@ -64,8 +64,8 @@ TEST(AdManagerSceneTest, OfflineStartRetriesOnRealSecondsAndStartsOnce) {
   EXPECT_LT(at, 10.0 + 4.0 / 30.0);
   for (const char* kind : {"interstitial", "banner", "rewarded"}) {
     SCOPED_TRACE(kind);
-    EXPECT_EQ(find(r, "ad", {{"call", "create"}, {"advert", kind}}).size(), 1u);
-    EXPECT_EQ(find(r, "ad", {{"call", "load"}, {"advert", kind}, {"extras", {{"npa", "1"}}}}).size(), 1u);
+    EXPECT_EQ(find(r, "ad", {{"call", "create"}, {"ad", kind}}).size(), 1u);
+    EXPECT_EQ(find(r, "ad", {{"call", "load"}, {"ad", kind}, {"request", {{"keywords", {"game"}}, {"extras", {{"npa", "1"}}}}}}).size(), 1u);
   }
   EXPECT_TRUE(find(r, "log", {{"level", "error"}}).empty());
 }
@@ -78,7 +78,7 @@ TEST(AdManagerSceneTest, AHiddenBannerIsNotOnScreenOnceLoaded) {
   ASSERT_EQ(find(r, "step_failed").size(), 1u);
   EXPECT_NE(r.trace[find(r, "step_failed")[0]]["reason"].get<std::string>().find("no banner is on screen"),
             std::string::npos);
-  EXPECT_EQ(find(r, "ad_event", {{"advert", "banner"}, {"event", "loaded"}}).size(), 1u);
+  EXPECT_EQ(find(r, "ad_event", {{"ad", "banner"}, {"event", "loaded"}}).size(), 1u);
 }
 
 TEST(AdManagerSceneTest, TheMenuLoadedAgainKeepsTheFirstManager) {

@@ -76,7 +76,7 @@ struct AdHarness {
   std::vector<const Notice*> calls(std::string_view call, std::string_view advert = {}) const {
     std::vector<const Notice*> out;
     for (const Notice& n : trace)
-      if (n.type == "ad" && text(n, "call") == call && (advert.empty() || text(n, "advert") == advert))
+      if (n.type == "ad" && text(n, "call") == call && (advert.empty() || text(n, "ad") == advert))
         out.push_back(&n);
     return out;
   }
@@ -90,8 +90,8 @@ struct AdHarness {
   std::vector<std::string> story() const {
     std::vector<std::string> out;
     for (const Notice& n : trace) {
-      if (n.type == "ad") out.push_back(text(n, "call") + " " + text(n, "advert"));
-      if (n.type == "ad_event") out.push_back(text(n, "event") + " " + text(n, "advert"));
+      if (n.type == "ad") out.push_back(text(n, "call") + " " + text(n, "ad"));
+      if (n.type == "ad_event") out.push_back(text(n, "event") + " " + text(n, "ad"));
       if (n.type == "log") out.push_back(text(n, "text"));
     }
     return out;
@@ -139,8 +139,8 @@ TEST(AdManagerRequestsTest, EveryRequestIsNonPersonalisedUnlessConsentIsStoredAs
     auto loads = f.calls("load");
     ASSERT_EQ(loads.size(), 5u);  // one of each at start-up, the next interstitial, the new banner
     for (const Notice* n : loads) {
-      EXPECT_EQ(*field(*n, "keywords"), Value(Value::List{"game"}));
-      EXPECT_EQ(*field(*n, "extras"), c.npa ? Value(Value::Map{{"npa", "1"}}) : Value(Value::Map{}));
+      EXPECT_EQ(*field(*n, "request")->find("keywords"), Value(Value::List{"game"}));
+      EXPECT_EQ(*field(*n, "request")->find("extras"), c.npa ? Value(Value::Map{{"npa", "1"}}) : Value(Value::Map{}));
     }
     // The mediation partner hears the stored answer before the service starts, and nothing when
     // there is none.

@@ -110,7 +110,7 @@ TEST(AdsStepsTest, TheSectionSetsTheNetworkAndTheStepChangesIt) {
         {{"expect", {{"trace", {{"type", "ad_event"}, {"event", "closed"}}}}}}}},
   };
   ASSERT_EQ(h.run(script), 0) << h.err.str();
-  EXPECT_EQ(h.count("ad", {{"call", "load"}, {"advert", "interstitial"}, {"keywords", {"game"}}}), 2u);
+  EXPECT_EQ(h.count("ad", {{"call", "load"}, {"ad", "interstitial"}, {"request", {{"keywords", {"game"}}, {"extras", json::object()}}}}), 2u);
   EXPECT_EQ(h.count("ad_event", {{"event", "opened"}}), 1u);
 }
 
@@ -140,8 +140,8 @@ TEST(AdsStepsTest, AClickOnTheBannerOpensItsPage) {
   json script = {
       {"steps", {{{"game", "banner"}}, {{"seconds", 1}}, {{"ads", {{"click", "banner"}}}}, {{"frames", 1}}}}};
   ASSERT_EQ(h.run(script), 0) << h.err.str();
-  EXPECT_EQ(h.count("ad_event", {{"advert", "banner"}, {"event", "opened"}}), 1u);
-  EXPECT_EQ(h.count("ad_event", {{"advert", "banner"}, {"event", "left_application"}}), 1u);
+  EXPECT_EQ(h.count("ad_event", {{"ad", "banner"}, {"event", "opened"}}), 1u);
+  EXPECT_EQ(h.count("ad_event", {{"ad", "banner"}, {"event", "left_application"}}), 1u);
 }
 
 TEST(AdsStepsTest, BadValuesStopTheRunWithTheReason) {

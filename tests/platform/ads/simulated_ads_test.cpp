@@ -43,7 +43,7 @@ struct AdsTest : ::testing::Test {
     std::vector<std::string> out;
     for (const Notice& n : trace)
       if (n.type == "ad_event")
-        out.push_back(field(n, "advert") ? text(n, "advert") + ":" + text(n, "event") : text(n, "event"));
+        out.push_back(field(n, "ad") ? text(n, "ad") + ":" + text(n, "event") : text(n, "event"));
     return out;
   }
   std::vector<const Notice*> calls(std::string_view call) const {
@@ -121,10 +121,10 @@ TEST_F(AdsTest, LoadAnswersAfterLoadSecondsAndEachCallIsTraced) {
 
   auto loads = calls("load");
   ASSERT_EQ(loads.size(), 1u);
-  EXPECT_EQ(text(*loads[0], "advert"), "interstitial");
+  EXPECT_EQ(text(*loads[0], "ad"), "interstitial");
   EXPECT_EQ(text(*loads[0], "unit"), "unit-1");
-  EXPECT_EQ(*field(*loads[0], "keywords"), Value(Value::List{"game"}));
-  EXPECT_EQ(*field(*loads[0], "extras"), Value(Value::Map{{"npa", "1"}}));
+  EXPECT_EQ(*field(*loads[0], "request")->find("keywords"), Value(Value::List{"game"}));
+  EXPECT_EQ(*field(*loads[0], "request")->find("extras"), Value(Value::Map{{"npa", "1"}}));
   ASSERT_EQ(calls("create").size(), 1u);
   auto queries = calls("is_loaded");
   ASSERT_EQ(queries.size(), 2u);
