@@ -304,23 +304,23 @@ bool Runner::evaluate(const json& cond) {
 
 // ---------------------------------------------------------------- objects and values
 
-GameObject& Runner::object(const json& spec, bool includeInactive) {
+GameObject& Runner::object(const json& named, bool includeInactive) {
   World& w = app_->world();
-  if (spec.is_string()) {
-    const std::string name = spec.get<std::string>();
+  if (named.is_string()) {
+    const std::string name = named.get<std::string>();
     GameObject* o = w.find(name);
     if (!o && includeInactive) o = w.findIncludingInactive(name);
     if (!o) throw StepError("no " + std::string(includeInactive ? "" : "active ") + "object named \"" + name + "\"");
     return *o;
   }
-  if (spec.is_object() && spec.size() == 1 && spec.contains("with") && spec["with"].is_string()) {
-    const std::string type = spec["with"].get<std::string>();
+  if (named.is_object() && named.size() == 1 && named.contains("with") && named["with"].is_string()) {
+    const std::string type = named["with"].get<std::string>();
     Component* c = w.findComponent(type);
     if (!c || (!includeInactive && !c->object().activeInHierarchy()))
       throw StepError("no active object carrying " + type);
     return c->object();
   }
-  throw StepError("expected an object name or {\"with\": \"ComponentType\"}, got " + describe(spec));
+  throw StepError("expected an object name or {\"with\": \"ComponentType\"}, got " + describe(named));
 }
 
 Component& Runner::component(const json& step, const std::string& type) {

@@ -71,7 +71,7 @@ class Runner {
   double frameTime() const { return 1.0 / options_.fps; }
   // An object named by a step: "Name" (the first active object of that name) or
   // {"with": "ComponentType"} (the first active object carrying it). Throws StepError when none.
-  GameObject& object(const json& spec, bool includeInactive = false);
+  GameObject& object(const json& named, bool includeInactive = false);
   // A component of `type` on the step's object, or the first of that type when `object` is absent.
   Component& component(const json& step, const std::string& type);
   // Writes one trace line of `type` with the common keys.

@@ -179,8 +179,8 @@ class Reader {
     if (!j.is_object()) fail(pointer, "expected an object");
     int index = static_cast<int>(prepared_->objects.size());
     prepared_->objects.emplace_back();
-    ObjectSpec spec;
-    spec.parent = parent;
+    ObjectSpec item;
+    item.parent = parent;
     const json* children = nullptr;
     const json* components = nullptr;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -189,19 +189,19 @@ class Reader {
       const Where p = pointer.at(k);
       if (k == "name") {
         if (!v.is_string()) fail(p, "expected the object's name as a text");
-        spec.name = v.get<std::string>();
+        item.name = v.get<std::string>();
       } else if (k == "tag") {
         if (!v.is_string()) fail(p, "expected a tag as a text");
-        spec.tag = v.get<std::string>();
+        item.tag = v.get<std::string>();
       } else if (k == "active") {
         if (!v.is_boolean()) fail(p, "expected true or false");
-        spec.active = v.get<bool>();
+        item.active = v.get<bool>();
       } else if (k == "position") {
-        spec.position = readVec3(v, p);
+        item.position = readVec3(v, p);
       } else if (k == "rotation") {
-        spec.rotation = readVec3(v, p);
+        item.rotation = readVec3(v, p);
       } else if (k == "scale") {
-        spec.scale = readVec3(v, p);
+        item.scale = readVec3(v, p);
       } else if (k == "components") {
         if (!v.is_array()) fail(p, "expected an array of components");
         components = &v;
@@ -213,15 +213,15 @@ class Reader {
       }
     }
     if (!j.contains("name")) fail(pointer, "missing \"name\"");
-    std::string path = parent >= 0 ? paths_[static_cast<std::size_t>(parent)] + "/" + spec.name : spec.name;
+    std::string path = parent >= 0 ? paths_[static_cast<std::size_t>(parent)] + "/" + item.name : item.name;
     paths_.push_back(path);
     byPath_.emplace(path, index);  // the first object of a path wins, as in a find
     if (components) {
       const Where list = pointer.at("components");
       for (std::size_t i = 0; i < components->size(); ++i)
-        spec.components.push_back(readComponent((*components)[i], list.at(i)));
+        item.components.push_back(readComponent((*components)[i], list.at(i)));
     }
-    prepared_->objects[static_cast<std::size_t>(index)] = std::move(spec);
+    prepared_->objects[static_cast<std::size_t>(index)] = std::move(item);
     if (children) {
       const Where list = pointer.at("children");
       for (std::size_t i = 0; i < children->size(); ++i) readObject((*children)[i], list.at(i), index);
@@ -253,13 +253,13 @@ class Reader {
           const Where fp = p.at(f.key());
           const FieldInfo* info = type->field(f.key());
           if (!info) fail(fp, "unknown field of " + type->name);
-          FieldSpec spec{info, toValue(f.value(), fp, info->isReference)};
+          FieldSpec field{info, toValue(f.value(), fp, info->isReference)};
           if (!info->isReference) {
             if (!probe) probe = type->create();
             std::string error;
-            if (!info->set(probe.get(), spec.value, error)) fail(fp, error);
+            if (!info->set(probe.get(), field.value, error)) fail(fp, error);
           }
-          cs.fields.push_back(std::move(spec));
+          cs.fields.push_back(std::move(field));
         }
       } else {
         fail(p, "unknown key (expected type, enabled or fields)");
