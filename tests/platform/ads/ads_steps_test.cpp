@@ -10,6 +10,7 @@
 
 #include "app/runner/runner.h"
 #include "tests/support/empty_scenes.h"
+#include "tests/support/trace_query.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/analytics/analytics.h"
 
@@ -66,21 +67,9 @@ struct RunnerHarness {
 
   // The trace lines of `type` whose fields include `with`.
   std::size_t count(const std::string& type, const json& with = json::object()) const {
-    std::size_t n = 0;
-    for (const json& line : runner->traceLines()) {
-      if (line["type"] != type) continue;
-      bool all = true;
-      for (auto it = with.begin(); it != with.end() && all; ++it)
-        all = line.contains(it.key()) && line[it.key()] == it.value();
-      n += all;
-    }
-    return n;
+    return test::countLines(runner->traceLines(), type, with);
   }
-  std::string failure() const {
-    for (const json& line : runner->traceLines())
-      if (line["type"] == "step_failed") return line["reason"].get<std::string>();
-    return {};
-  }
+  std::string failure() const { return test::firstFailure(runner->traceLines()); }
 
   fs::path dir;
   std::unique_ptr<test::EmptyScenes> scenes;

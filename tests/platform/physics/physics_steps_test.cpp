@@ -9,6 +9,7 @@
 
 #include "app/runner/runner.h"
 #include "tests/support/empty_scenes.h"
+#include "tests/support/trace_query.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -84,21 +85,9 @@ struct Harness {
   }
 
   std::size_t count(const std::string& type, const json& with = json::object()) const {
-    std::size_t n = 0;
-    for (const json& line : runner->traceLines()) {
-      if (line["type"] != type) continue;
-      bool all = true;
-      for (auto it = with.begin(); it != with.end() && all; ++it)
-        all = line.contains(it.key()) && line[it.key()] == it.value();
-      n += all;
-    }
-    return n;
+    return test::countLines(runner->traceLines(), type, with);
   }
-  std::string failure() const {
-    for (const json& line : runner->traceLines())
-      if (line["type"] == "step_failed") return line["reason"].get<std::string>();
-    return {};
-  }
+  std::string failure() const { return test::firstFailure(runner->traceLines()); }
   GameObject& object(const std::string& name) { return *runner->app().world().find(name); }
 
   fs::path dir;
