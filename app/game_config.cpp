@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/scene_io/scene_file.h"
+
 namespace mr::game {
 
 std::vector<SceneEntry> sceneTable() {
@@ -24,5 +26,12 @@ std::filesystem::path assetsFolder() {
 }
 
 std::filesystem::path sceneFolder() { return assetsFolder() / "scenes"; }
+
+AppConfig appConfig(const TypeRegistry& types) {
+  AppConfig config;
+  config.scenes = sceneTable();
+  config.sceneSource = std::make_shared<SceneFileSource>(sceneFolder(), types);
+  return config;
+}
 
 }  // namespace mr::game

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/engine/app.h"
 #include "platform/engine/scenes.h"
 
 namespace mr::game {
@@ -14,5 +15,7 @@ std::vector<SceneEntry> sceneTable();
 // assets/ of the source tree, or $MILKRUN_ASSETS when set.
 std::filesystem::path assetsFolder();
 std::filesystem::path sceneFolder();
+// An app configuration that loads the game's scenes from their files; the rest is left at its defaults.
+AppConfig appConfig(const TypeRegistry& types);
 
 }  // namespace mr::game

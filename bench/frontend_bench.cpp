@@ -13,7 +13,6 @@
 #include "frontend/main_menu.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/scene_io/scene_file.h"
 #include "platform/ui/controls.h"
 
 namespace mr {
@@ -26,9 +25,7 @@ struct Game {
   std::unique_ptr<App> app;
   Game() {
     registerAllTypes(types);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
+    AppConfig config = game::appConfig(types);
     app = std::make_unique<App>(types, std::move(config));
     app->store().setInt("FIRSTTIMEOPENING", 0);
   }

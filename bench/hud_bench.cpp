@@ -12,7 +12,6 @@
 #include "core/sounds_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/scene_io/scene_file.h"
 
 namespace mr {
 namespace {
@@ -22,9 +21,7 @@ struct Game {
   std::unique_ptr<App> app;
   explicit Game(int scene) {
     registerAllTypes(types);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
+    AppConfig config = game::appConfig(types);
     app = std::make_unique<App>(types, std::move(config));
     GameManager::Instance().i_CurrentLevel = 14;  // 2:00, longer than any run here
     app->launch(scene);

@@ -15,7 +15,6 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
-#include "platform/scene_io/scene_file.h"
 #include "platform/ui/graphics.h"
 
 namespace mr {
@@ -26,9 +25,7 @@ struct Level {
   std::unique_ptr<App> app;
   explicit Level(int level) {
     registerAllTypes(types);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
+    AppConfig config = game::appConfig(types);
     app = std::make_unique<App>(types, std::move(config));
     GameManager::Instance().i_CurrentLevel = level;
     app->launch(2);

@@ -8,7 +8,6 @@
 #include "app/game_config.h"
 #include "app/registration.h"
 #include "platform/engine/registry.h"
-#include "platform/scene_io/scene_file.h"
 
 namespace mr::runner {
 
@@ -156,9 +155,7 @@ void Runner::launch(bool first) {
     registerAllTypes(*types_);
   }
   const json start = script_.value("start", json::object());
-  AppConfig config;
-  config.scenes = game::sceneTable();
-  config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), *types_);
+  AppConfig config = game::appConfig(*types_);
   config.seed = options_.seed;
   config.device.headless = true;
   if (app_) {

@@ -12,7 +12,6 @@
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
-#include "platform/scene_io/scene_file.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 
@@ -30,9 +29,7 @@ struct Gameplay {
 
   explicit Gameplay(int level) {
     registerAllTypes(types);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types);
+    AppConfig config = game::appConfig(types);
     app = std::make_unique<App>(types, std::move(config));
     GameManager::Instance().i_CurrentLevel = level;
     // Every time-over presentation reports the failed level; that is how its calls are counted.

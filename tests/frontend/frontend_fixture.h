@@ -16,7 +16,6 @@
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/scene_io/scene_file.h"
 #include "platform/ui/ui_input.h"
 
 namespace mr::test {
@@ -48,9 +47,7 @@ class FrontendGame {
 
   explicit FrontendGame(std::string_view scene, Options options) {
     registerAllTypes(types_);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types_);
+    AppConfig config = game::appConfig(types_);
     config.device.network = options.network;
     config.store = std::move(options.store);
     app_ = std::make_unique<App>(types_, std::move(config));

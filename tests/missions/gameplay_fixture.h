@@ -17,7 +17,6 @@
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
-#include "platform/scene_io/scene_file.h"
 
 namespace mr::test {
 
@@ -34,9 +33,7 @@ class GameplayScene {
   // Arms `level`; with `startLevel` the instruction panel is confirmed too (the mission object on).
   explicit GameplayScene(int level, bool startLevel = true) {
     registerAllTypes(types_);
-    AppConfig config;
-    config.scenes = game::sceneTable();
-    config.sceneSource = std::make_shared<SceneFileSource>(game::sceneFolder(), types_);
+    AppConfig config = game::appConfig(types_);
     app_ = std::make_unique<App>(types_, std::move(config));
     app_->log().addSink([this](LogLevel, std::string_view text) {
       constexpr std::string_view kAsk = " asks GamePlay for ";
