@@ -25,7 +25,9 @@ std::filesystem::path assetsFolder() {
   return MILKRUN_ASSETS_DIR;
 }
 
-std::filesystem::path sceneFolder() { return assetsFolder() / "scenes"; }
+std::filesystem::path sceneFolder() {
+  return assetsFolder() / "scenes";
+}
 
 AppConfig appConfig(const TypeRegistry& types) {
   AppConfig config;

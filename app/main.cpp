@@ -133,10 +133,12 @@ int main(int argc, char** argv) {
       } else {
         long long n = 0;
         if (a == "--fps") {
-          if (!parseInt(*v, 1, 1000, n)) return bad("--fps: expected a whole number from 1 to 1000, got \"" + *v + "\"");
+          if (!parseInt(*v, 1, 1000, n))
+            return bad("--fps: expected a whole number from 1 to 1000, got \"" + *v + "\"");
           options.fps = static_cast<int>(n);
         } else {
-          if (!parseInt(*v, 0, 4294967295LL, n)) return bad("--seed: expected a whole number from 0 to 4294967295, got \"" + *v + "\"");
+          if (!parseInt(*v, 0, 4294967295LL, n))
+            return bad("--seed: expected a whole number from 0 to 4294967295, got \"" + *v + "\"");
           options.seed = static_cast<std::uint32_t>(n);
         }
       }

@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kObjects = 10000;
 
-std::string nameOf(int i) { return "Obj" + std::to_string(i); }
+std::string nameOf(int i) {
+  return "Obj" + std::to_string(i);
+}
 
 // Each frame: find another object by name and write a field of it.
 struct Seeker : Component {
@@ -114,7 +116,9 @@ std::string generatedScene(int objects) {
   nlohmann::json roots = nlohmann::json::array();
   int made = 0;
   for (int g = 0; made < objects; ++g) {
-    nlohmann::json group = {{"name", "Group" + std::to_string(g)}, {"position", {g, 0, 0}}, {"children", nlohmann::json::array()}};
+    nlohmann::json group = {{"name", "Group" + std::to_string(g)},
+                            {"position", {g, 0, 0}},
+                            {"children", nlohmann::json::array()}};
     ++made;
     for (int k = 0; k < 9 && made < objects; ++k, ++made) {
       nlohmann::json child = {{"name", "Item" + std::to_string(k)},

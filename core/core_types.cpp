@@ -3,9 +3,9 @@
 #include "core/game_controller.h"
 #include "core/progress.h"
 #include "core/rate_us.h"
-#include "core/tutorial_script.h"
 #include "core/sounds_manager.h"
 #include "core/time_handler.h"
+#include "core/tutorial_script.h"
 
 namespace mr {
 

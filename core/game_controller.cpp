@@ -29,28 +29,38 @@ void setRigidBodyKinematic(GameObject& o, bool kinematic) {
 
 }  // namespace
 
-Ref<GameController>& GameController::instance() { return appInstance<GameController>(); }
+Ref<GameController>& GameController::instance() {
+  return appInstance<GameController>();
+}
 
 const GameController::StartPose* GameController::startPose(int level) {
   static constexpr StartPose kPoses[] = {
-      {{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}},              // 2
-      {{205.83f, 24.65f, 78.9f}, {0, 45, 0}},                      // 3
-      {{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},                 // 4
-      {{239.8f, 26.76f, 160.5f}, {0, 180, 0}},                     // 5
-      {{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},     // 6
-      {{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}},                     // 8
-      {{256.2f, 16, 124.5f}, {-2, 0, 0}},                          // 10
+      {{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}},           // 2
+      {{205.83f, 24.65f, 78.9f}, {0, 45, 0}},                   // 3
+      {{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},              // 4
+      {{239.8f, 26.76f, 160.5f}, {0, 180, 0}},                  // 5
+      {{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},  // 6
+      {{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}},                  // 8
+      {{256.2f, 16, 124.5f}, {-2, 0, 0}},                       // 10
   };
   switch (level) {
-    case 2: return &kPoses[0];
-    case 3: return &kPoses[1];
-    case 4: return &kPoses[2];
-    case 5: return &kPoses[3];
+    case 2:
+      return &kPoses[0];
+    case 3:
+      return &kPoses[1];
+    case 4:
+      return &kPoses[2];
+    case 5:
+      return &kPoses[3];
     case 6:
-    case 9: return &kPoses[4];  // level 9 starts where level 6 does
-    case 8: return &kPoses[5];
-    case 10: return &kPoses[6];
-    default: return nullptr;
+    case 9:
+      return &kPoses[4];  // level 9 starts where level 6 does
+    case 8:
+      return &kPoses[5];
+    case 10:
+      return &kPoses[6];
+    default:
+      return nullptr;
   }
 }
 
@@ -58,8 +68,8 @@ bool GameController::timeLimit(int level, float& minutes, float& seconds) {
   struct Limit {
     float m, s;
   };
-  static constexpr Limit kLimits[15] = {{2, 0},  {2, 0},  {1, 30}, {1, 20}, {0, 55}, {1, 15}, {1, 40}, {1, 50},
-                                        {2, 5},  {1, 45}, {1, 30}, {1, 45}, {1, 45}, {2, 0},  {1, 50}};
+  static constexpr Limit kLimits[15] = {{2, 0}, {2, 0},  {1, 30}, {1, 20}, {0, 55}, {1, 15}, {1, 40}, {1, 50},
+                                        {2, 5}, {1, 45}, {1, 30}, {1, 45}, {1, 45}, {2, 0},  {1, 50}};
   if (level < 1 || level > 15) return false;
   minutes = kLimits[level - 1].m;
   seconds = kLimits[level - 1].s;
@@ -213,7 +223,9 @@ void GameController::SteeringControl() {
   ControllerButton->setActive(true);
 }
 
-void GameController::resetcar() { position->setPosition(position->position() + Vec3{0, 2, -2}); }
+void GameController::resetcar() {
+  position->setPosition(position->position() + Vec3{0, 2, -2});
+}
 
 void GameController::camercc() {
   GameManager& gm = GameManager::Instance();
@@ -234,9 +246,15 @@ void GameController::ShowNewLevelInstructions() {
   gm.i_CurrentLevel += 1;
 }
 
-void GameController::indicat() { indicate->setActive(false); }
-void GameController::times1() { app().time().setTimeScale(0); }
-void GameController::times11() { app().time().setTimeScale(1); }
+void GameController::indicat() {
+  indicate->setActive(false);
+}
+void GameController::times1() {
+  app().time().setTimeScale(0);
+}
+void GameController::times11() {
+  app().time().setTimeScale(1);
+}
 
 void GameController::describe(TypeBuilder<GameController>& t) {
   t.field("map", &GameController::map)
@@ -307,6 +325,8 @@ void GameController::describe(TypeBuilder<GameController>& t) {
       .field("storeLinkBase", &GameController::storeLinkBase);
 }
 
-void registerGameControllerTypes(TypeRegistry& registry) { registry.add<GameController>("GameController"); }
+void registerGameControllerTypes(TypeRegistry& registry) {
+  registry.add<GameController>("GameController");
+}
 
 }  // namespace mr

@@ -31,9 +31,13 @@ void cue(SoundsLocation location) {
   if (SoundsManager* s = SoundsManager::instance().get()) s->Play_Sound(location);
 }
 
-MobAdsNetwork* adManager() { return MobAdsNetwork::instance().get(); }
+MobAdsNetwork* adManager() {
+  return MobAdsNetwork::instance().get();
+}
 
-bool online(App& app) { return app.device().reachability() != Reachability::None; }
+bool online(App& app) {
+  return app.device().reachability() != Reachability::None;
+}
 
 void setKinematic(GameObject& o, bool kinematic) {
   auto* body = o.getComponent<RigidBody>();
@@ -53,8 +57,12 @@ void GameController::slideIn(const char* dialog, const char* completion) {
       .start();
 }
 
-void GameController::ads() { freezeOnArrival(); }
-void GameController::ads1() { freezeOnArrival(); }
+void GameController::ads() {
+  freezeOnArrival();
+}
+void GameController::ads1() {
+  freezeOnArrival();
+}
 
 void GameController::freezeOnArrival() {
   // Only the first dialog of the scene freezes the game.
@@ -95,7 +103,8 @@ void GameController::ShowLevelCompleteDialog() {
     AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelCompleted,
                                  "=" + std::to_string(n));
     startSequence(AdsDelay());
-    AnalyticsTessel::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::Interstitial, "Level Complete");
+    AnalyticsTessel::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::Interstitial,
+                                    "Level Complete");
   }
   win = true;
 }
@@ -154,12 +163,19 @@ void GameController::showFailure(Failure kind) {
   AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelFailed,
                                "=" + std::to_string(gm.i_CurrentLevel));
   startSequence(AdsDelay());
-  AnalyticsTessel::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::Interstitial, "Level_Failed");
+  AnalyticsTessel::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::Interstitial,
+                                  "Level_Failed");
 }
 
-void GameController::ShowTimeOver() { showFailure(Failure::TimeOver); }
-void GameController::ShowGameOverDialog() { showFailure(Failure::GameOver); }
-void GameController::ShowLevelOverDialog() { showFailure(Failure::LevelOver); }
+void GameController::ShowTimeOver() {
+  showFailure(Failure::TimeOver);
+}
+void GameController::ShowGameOverDialog() {
+  showFailure(Failure::GameOver);
+}
+void GameController::ShowLevelOverDialog() {
+  showFailure(Failure::LevelOver);
+}
 
 Sequence GameController::AdsDelay() {
   co_await seconds(1);
@@ -223,7 +239,8 @@ Sequence GameController::LoadingDelay() {
   co_await seconds(2);
   if (MobAdsNetwork* a = adManager()) {
     a->ShowInterstitial();
-    AnalyticsTessel::EventReportAds(analyticsScenes::LevelsSelection, analyticsAdsEvents::Interstitial, "Loading");
+    AnalyticsTessel::EventReportAds(analyticsScenes::LevelsSelection, analyticsAdsEvents::Interstitial,
+                                    "Loading");
   }
   co_await seconds(2);
   app().scenes().load(0);
@@ -243,13 +260,33 @@ void GameController::ShowAnimation() {
   const char* clip = "Ice cream Cycle With Baby";
   bool toNormalSpeed = true;
   switch (n) {
-    case 1: case 2: case 3: camera = n; break;
-    case 4: case 5: camera = n; toNormalSpeed = false; break;
-    case 6: camera = 6; break;
-    case 7: camera = 2; break;
-    case 8: camera = gm.i == 1 ? 6 : gm.i == 2 ? 4 : gm.i == 3 ? 3 : 0; break;
-    case 9: camera = 6; clip = "Milk Animation"; break;
-    case 10: camera = 5; clip = "Milk Animation"; break;
+    case 1:
+    case 2:
+    case 3:
+      camera = n;
+      break;
+    case 4:
+    case 5:
+      camera = n;
+      toNormalSpeed = false;
+      break;
+    case 6:
+      camera = 6;
+      break;
+    case 7:
+      camera = 2;
+      break;
+    case 8:
+      camera = gm.i == 1 ? 6 : gm.i == 2 ? 4 : gm.i == 3 ? 3 : 0;
+      break;
+    case 9:
+      camera = 6;
+      clip = "Milk Animation";
+      break;
+    case 10:
+      camera = 5;
+      clip = "Milk Animation";
+      break;
   }
   if (camera != 0) {
     (*gm.levelCamera(camera))->setActive(true);
@@ -311,15 +348,23 @@ void GameController::continueStagedLevel() {
   gm.b_IsTimeEnable = true;
   GameObject& truck = named(w, "Model_Truck");
   // The route arrow lives with the mission scripts, above this layer: reached by type name.
-  if (Component* arrow = truck.getComponent("ArrowHandler")) arrow->setEnabled(true);
-  else app().log().error("GameController: \"Model_Truck\" carries no ArrowHandler");
+  if (Component* arrow = truck.getComponent("ArrowHandler"))
+    arrow->setEnabled(true);
+  else
+    app().log().error("GameController: \"Model_Truck\" carries no ArrowHandler");
   setKinematic(truck, false);
   gm.go_Ui2DCamera->setActive(true);
 }
 
-void GameController::camer() { callLater("waitg", 1.5); }
-void GameController::camer11() { callLater("waitg", 1.5); }
-void GameController::waitg() { ShowLevelCompleteDialog(); }
+void GameController::camer() {
+  callLater("waitg", 1.5);
+}
+void GameController::camer11() {
+  callLater("waitg", 1.5);
+}
+void GameController::waitg() {
+  ShowLevelCompleteDialog();
+}
 
 void GameController::WatchVideo() {
   cue(SoundsLocation::Pause);
@@ -327,8 +372,14 @@ void GameController::WatchVideo() {
   position->setActive(false);
   if (MobAdsNetwork* a = adManager()) {
     Ref<GameController> self(this);
-    a->ShowRewardedAd([self] { if (self) self->RewardSuccessfull(); },
-                      [self] { if (self) self->RewardFailed(); }, CheckInternet, PermissionForAd);
+    a->ShowRewardedAd(
+        [self] {
+          if (self) self->RewardSuccessfull();
+        },
+        [self] {
+          if (self) self->RewardFailed();
+        },
+        CheckInternet, PermissionForAd);
   }
   PermissionForAd->setActive(true);
   app().time().setTimeScale(0);
@@ -354,8 +405,12 @@ void GameController::backToPlay() {
   for (ObjectRef& c : controls) c->setActive(true);
 }
 
-void GameController::WatchVideo_No() { backToPlay(); }
-void GameController::Ok_CheckInternet() { backToPlay(); }
+void GameController::WatchVideo_No() {
+  backToPlay();
+}
+void GameController::Ok_CheckInternet() {
+  backToPlay();
+}
 
 void GameController::RewardSuccessfull() {
   PermissionForAd->setActive(false);
@@ -384,6 +439,8 @@ void GameController::ok_RewardedPannel() {
   for (ObjectRef& c : controls) c->setActive(true);
 }
 
-void GameController::rateus() { app().device().openUrl(storeLinkBase + app().device().packageId()); }
+void GameController::rateus() {
+  app().device().openUrl(storeLinkBase + app().device().packageId());
+}
 
 }  // namespace mr

@@ -7,7 +7,9 @@
 
 namespace mr {
 
-GameManager& GameManager::Instance() { return App::current().shared<GameManager>(); }
+GameManager& GameManager::Instance() {
+  return App::current().shared<GameManager>();
+}
 
 ObjectRef* GameManager::level(int n) {
   ObjectRef* levels[] = {&go_Level1,  &go_Level2,  &go_Level3,  &go_Level4,  &go_Level5,

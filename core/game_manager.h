@@ -40,8 +40,8 @@ class GameManager {
       go_Level10, go_Level11, go_Level12, go_Level13, go_Level14, go_Level15;
   ObjectRef go_MainCamera;
   ObjectRef go_Timer;
-  ObjectRef go_Level1Camera, go_Level2Camera, go_Level3Camera, go_Level4Camera, go_Level5Camera, go_Level6Camera,
-      go_Level7Camera;
+  ObjectRef go_Level1Camera, go_Level2Camera, go_Level3Camera, go_Level4Camera, go_Level5Camera,
+      go_Level6Camera, go_Level7Camera;
   ObjectRef go_Ui2DCamera;
   bool gamewin = false;
   bool gameover = false;

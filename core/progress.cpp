@@ -6,14 +6,17 @@
 
 namespace mr {
 
-std::string AppConstants::levelLockKey(int n) { return "LEVEL_" + std::to_string(n) + "_LOCKED"; }
+std::string AppConstants::levelLockKey(int n) {
+  return "LEVEL_" + std::to_string(n) + "_LOCKED";
+}
 
 void LockInApps::start() {
   Store& store = app().store();
   if (store.getFlag(AppConstants::IS_FIRST_TIME, false)) return;
   store.setFlag(AppConstants::IS_FIRST_TIME, true);
   store.setFlag(AppConstants::CHECK_LEVEL_LOCKED[0], false);
-  for (int n = 2; n <= 10; ++n) store.setFlag(AppConstants::CHECK_LEVEL_LOCKED[static_cast<std::size_t>(n - 1)], true);
+  for (int n = 2; n <= 10; ++n)
+    store.setFlag(AppConstants::CHECK_LEVEL_LOCKED[static_cast<std::size_t>(n - 1)], true);
 }
 
 void prefs1::setFIRST() {
@@ -37,13 +40,17 @@ bool prefs1::check_jetski_locked(int i) {
   return key && app().store().getInt(*key) == 1;
 }
 
-bool prefs1::check_world2() { return app().store().getInt(WORLD2) == 1; }
+bool prefs1::check_world2() {
+  return app().store().getInt(WORLD2) == 1;
+}
 
 void prefs1::unlock_jetski(int i) {
   if (const std::string* key = itemKey(i, "unlock_jetski")) app().store().setInt(*key, 0);
 }
 
-void prefs1::unlock_WORLD2() { app().store().setInt(WORLD2, 0); }
+void prefs1::unlock_WORLD2() {
+  app().store().setInt(WORLD2, 0);
+}
 
 void prefs1::describe(TypeBuilder<prefs1>& t) {
   t.field("JETS", &prefs1::JETS)
@@ -66,7 +73,9 @@ void LevelLoader::start() {
   Levels[static_cast<std::size_t>(id)]->setActive(true);
 }
 
-void LevelLoader::describe(TypeBuilder<LevelLoader>& t) { t.field("Levels", &LevelLoader::Levels); }
+void LevelLoader::describe(TypeBuilder<LevelLoader>& t) {
+  t.field("Levels", &LevelLoader::Levels);
+}
 
 void registerProgressTypes(TypeRegistry& registry) {
   registry.addShared<GameManager>("GameManager", &GameManager::Instance);

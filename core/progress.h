@@ -78,5 +78,4 @@ class LevelLoader : public Component {
 
 void registerProgressTypes(TypeRegistry& registry);
 
-
 }  // namespace mr

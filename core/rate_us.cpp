@@ -13,10 +13,16 @@ struct RateUsCounter {
 constexpr const char* kRateUsDone = "RateUsDone";
 }  // namespace
 
-Ref<RateUs>& RateUs::instance() { return appInstance<RateUs>(); }
-int& RateUs::RateUsCount() { return App::current().shared<RateUsCounter>().count; }
+Ref<RateUs>& RateUs::instance() {
+  return appInstance<RateUs>();
+}
+int& RateUs::RateUsCount() {
+  return App::current().shared<RateUsCounter>().count;
+}
 
-void RateUs::start() { instance() = Ref<RateUs>(this); }
+void RateUs::start() {
+  instance() = Ref<RateUs>(this);
+}
 
 void RateUs::CheckForRateUs() {
   instance() = Ref<RateUs>(this);
@@ -50,6 +56,8 @@ void RateUs::describe(TypeBuilder<RateUs>& t) {
       .method("NotNow", &RateUs::NotNow);
 }
 
-void registerRateUsTypes(TypeRegistry& registry) { registry.add<RateUs>("RateUs"); }
+void registerRateUsTypes(TypeRegistry& registry) {
+  registry.add<RateUs>("RateUs");
+}
 
 }  // namespace mr

@@ -7,7 +7,9 @@
 
 namespace mr {
 
-Ref<TutorialScript>& TutorialScript::instance() { return appInstance<TutorialScript>(); }
+Ref<TutorialScript>& TutorialScript::instance() {
+  return appInstance<TutorialScript>();
+}
 
 void TutorialScript::start() {
   instance() = Ref<TutorialScript>(this);
@@ -65,6 +67,8 @@ void TutorialScript::describe(TypeBuilder<TutorialScript>& t) {
       .method("buttonClick", &TutorialScript::buttonClick);
 }
 
-void registerTutorialTypes(TypeRegistry& registry) { registry.add<TutorialScript>("TutorialScript"); }
+void registerTutorialTypes(TypeRegistry& registry) {
+  registry.add<TutorialScript>("TutorialScript");
+}
 
 }  // namespace mr

@@ -41,8 +41,10 @@ class AnalyticsTessel {
  public:
   AnalyticsTessel() = delete;
   // Logs whether the service starts at launch, sends the event, flushes.
-  static void EventReport(analyticsScenes scene, analyticsGameEvents eventType, const std::string& parametersRequired);
-  static void EventReportAds(analyticsScenes scene, analyticsAdsEvents eventType, const std::string& parametersRequired);
+  static void EventReport(analyticsScenes scene, analyticsGameEvents eventType,
+                          const std::string& parametersRequired);
+  static void EventReportAds(analyticsScenes scene, analyticsAdsEvents eventType,
+                             const std::string& parametersRequired);
   // The value is "None"; no log line.
   static void EventReport(analyticsScenes scene, analyticsGameEvents eventType);
 };

@@ -44,7 +44,9 @@ const TypeInfo& sharedType(Runner& r, const std::string& name) {
   throw StepError("this build has no shared state \"" + name + "\"");
 }
 
-const TypeInfo& gameManager(Runner& r) { return sharedType(r, "GameManager"); }
+const TypeInfo& gameManager(Runner& r) {
+  return sharedType(r, "GameManager");
+}
 
 json dumpFields(const TypeInfo& type, const void* self) {
   json out = json::object();
@@ -60,7 +62,8 @@ json vecJson(const Vec3& v) {
 json dumpObject(const GameObject& o) {
   json comps = json::array();
   for (const auto& c : o.components())
-    comps.push_back({{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", dumpFields(c->type(), c.get())}});
+    comps.push_back(
+        {{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", dumpFields(c->type(), c.get())}});
   return {{"name", o.name()},
           {"tag", o.tag()},
           {"active_self", o.activeSelf()},
@@ -87,7 +90,8 @@ json storeValue(const StoreValue& v) {
 
 void Runner::registerBuiltins() {
   addStep("frames", [](Runner& r, const json& v) { r.runFrames(v.get<int>()); });
-  addStep("seconds", [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); });
+  addStep("seconds",
+          [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); });
   addStep("until", [](Runner& r, const json& v) {
     int limit = framesFor(v["timeout"].get<double>(), r.options().fps);
     for (int i = 0; i <= limit; ++i) {
@@ -106,7 +110,8 @@ void Runner::registerBuiltins() {
     if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
     Value arg;
     if (v.contains("args")) {
-      if (!v["args"].is_array() || v["args"].size() > 1) throw StepError("\"args\": expected [] or [one value]");
+      if (!v["args"].is_array() || v["args"].size() > 1)
+        throw StepError("\"args\": expected [] or [one value]");
       if (!v["args"].empty()) arg = fromJson(v["args"][0]);
     }
     std::string error;
@@ -144,7 +149,8 @@ void Runner::registerBuiltins() {
     GameObject& o = r.object(v["object"]);
     std::string space = v.value("space", "world");
     if (space != "world" && space != "local") throw StepError("\"space\": expected \"world\" or \"local\"");
-    if (!v.contains("position") && !v.contains("rotation")) throw StepError("expected \"position\" or \"rotation\"");
+    if (!v.contains("position") && !v.contains("rotation"))
+      throw StepError("expected \"position\" or \"rotation\"");
     if (v.contains("position")) {
       Vec3 p = vec3(v["position"], "position");
       space == "world" ? o.setPosition(p) : o.setLocalPosition(p);
@@ -194,7 +200,9 @@ void Runner::registerBuiltins() {
         data[e.key] = {{"kind", storeKindName(kindOf(e.value))}, {"value", storeValue(e.value)}};
     } else if (v == "scene") {
       what = "scene";
-      json active = {{"index", r.app().scenes().activeIndex()}, {"name", r.app().scenes().activeName()}, {"objects", json::array()}};
+      json active = {{"index", r.app().scenes().activeIndex()},
+                     {"name", r.app().scenes().activeName()},
+                     {"objects", json::array()}};
       json kept = {{"name", "kept across loads"}, {"objects", json::array()}};
       for (GameObject* o : r.app().world().roots())
         collectNames(*o, o->sceneHandle() == World::kKeptScene ? kept["objects"] : active["objects"]);
@@ -264,7 +272,8 @@ void Runner::registerBuiltins() {
     return matches(v["value"], toJson(f->get(&c)));
   });
   addCondition("text", [](Runner& r, const json& v) {
-    if (!v.is_object() || !v.contains("object") || !v.contains("value")) throw StepError("text: expected object and value");
+    if (!v.is_object() || !v.contains("object") || !v.contains("value"))
+      throw StepError("text: expected object and value");
     GameObject& o = r.object(v["object"], true);
     for (const auto& c : o.components())
       if (const FieldInfo* f = c->type().field("text")) return matches(v["value"], toJson(f->get(c.get())));

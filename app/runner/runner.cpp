@@ -36,11 +36,15 @@ Runner::~Runner() {
   if (traceOut_) traceOut_->flush();
 }
 
-void Runner::addStep(std::string name, StepHandler handler) { steps_[std::move(name)] = std::move(handler); }
+void Runner::addStep(std::string name, StepHandler handler) {
+  steps_[std::move(name)] = std::move(handler);
+}
 void Runner::addCondition(std::string name, ConditionHandler handler) {
   conditions_[std::move(name)] = std::move(handler);
 }
-void Runner::addLaunchHook(LaunchHook hook) { launchHooks_.push_back(std::move(hook)); }
+void Runner::addLaunchHook(LaunchHook hook) {
+  launchHooks_.push_back(std::move(hook));
+}
 
 // ---------------------------------------------------------------- loading the script
 
@@ -59,8 +63,10 @@ bool Runner::load() {
   } catch (const json::parse_error& e) {
     std::size_t line = 1, col = 1;
     for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') ++line, col = 1;
-      else ++col;
+      if (text[i] == '\n')
+        ++line, col = 1;
+      else
+        ++col;
     }
     err_ << file << ": at line " << line << ", column " << col << ": not valid JSON\n";
     return false;
@@ -73,7 +79,8 @@ bool Runner::load() {
   for (auto it = script_.begin(); it != script_.end(); ++it)
     if (it.key() != "start" && it.key() != "ads" && it.key() != "steps" && it.key() != "description")
       return fail("/" + it.key(), "unknown key (expected start, ads, steps or description)");
-  if (!script_.contains("steps") || !script_["steps"].is_array()) return fail("/steps", "expected an array of steps");
+  if (!script_.contains("steps") || !script_["steps"].is_array())
+    return fail("/steps", "expected an array of steps");
   if (script_.contains("start")) {
     const json& s = script_["start"];
     if (!s.is_object()) return fail("/start", "expected an object");
@@ -82,7 +89,8 @@ bool Runner::load() {
       const json& v = it.value();
       std::string p = "/start/" + k;
       if (k == "scene") {
-        if (!v.is_number_integer() && !v.is_string()) return fail(p, "expected a build index or a scene name");
+        if (!v.is_number_integer() && !v.is_string())
+          return fail(p, "expected a build index or a scene name");
       } else if (k == "level") {
         if (!v.is_number_integer()) return fail(p, "expected a level number");
       } else if (k == "network") {
@@ -166,7 +174,8 @@ void Runner::launch(bool first) {
     scaledBase_ += app_->time().time();
     realBase_ += app_->time().realTime();
   } else {
-    if (start.contains("network")) parseReachability(start["network"].get<std::string>(), config.device.network);
+    if (start.contains("network"))
+      parseReachability(start["network"].get<std::string>(), config.device.network);
     if (start.contains("screen")) {
       config.device.screenWidth = start["screen"][0].get<int>();
       config.device.screenHeight = start["screen"][1].get<int>();
@@ -178,20 +187,29 @@ void Runner::launch(bool first) {
 
   Log bootLog;
   std::unique_ptr<Store> store;
-  if (options_.fresh) store = Store::inMemory(bootLog);
-  else store = Store::open(options_.saveDir ? *options_.saveDir : Store::defaultDir(), bootLog);
+  if (options_.fresh)
+    store = Store::inMemory(bootLog);
+  else
+    store = Store::open(options_.saveDir ? *options_.saveDir : Store::defaultDir(), bootLog);
   for (const StoreEntry& e : carried) {
-    if (auto* i = std::get_if<int>(&e.value)) store->setInt(e.key, *i);
-    else if (auto* f = std::get_if<float>(&e.value)) store->setFloat(e.key, *f);
-    else store->setString(e.key, std::get<std::string>(e.value));
+    if (auto* i = std::get_if<int>(&e.value))
+      store->setInt(e.key, *i);
+    else if (auto* f = std::get_if<float>(&e.value))
+      store->setFloat(e.key, *f);
+    else
+      store->setString(e.key, std::get<std::string>(e.value));
   }
   if (first && start.contains("prefs")) {
     for (auto it = start["prefs"].begin(); it != start["prefs"].end(); ++it) {
       const json& v = it.value();
-      if (v.is_number_integer()) store->setInt(it.key(), v.get<int>());
-      else if (v.is_number()) store->setFloat(it.key(), v.get<float>());
-      else if (v.is_string()) store->setString(it.key(), v.get<std::string>());
-      else store->setFloat(it.key(), v["float"].get<float>());
+      if (v.is_number_integer())
+        store->setInt(it.key(), v.get<int>());
+      else if (v.is_number())
+        store->setFloat(it.key(), v.get<float>());
+      else if (v.is_string())
+        store->setString(it.key(), v.get<std::string>());
+      else
+        store->setFloat(it.key(), v["float"].get<float>());
     }
   }
   config.store = std::move(store);
@@ -217,7 +235,8 @@ void Runner::launch(bool first) {
       index = s.get<int>();
     }
   }
-  if (!app_->launch(index)) throw StepError("the first scene (build index " + std::to_string(index) + ") did not load");
+  if (!app_->launch(index))
+    throw StepError("the first scene (build index " + std::to_string(index) + ") did not load");
 }
 
 // ---------------------------------------------------------------- running
@@ -271,7 +290,8 @@ int Runner::run() {
         err_ << options_.script.string() << ": step " << i << ": " << e.what() << "\n";
       } else {
         trace("step_failed", {{"step", i}, {"reason", e.what()}});
-        err_ << options_.script.string() << ": step " << i << " " << describe(steps[i]) << ": " << e.what() << "\n";
+        err_ << options_.script.string() << ": step " << i << " " << describe(steps[i]) << ": " << e.what()
+             << "\n";
       }
       return 1;
     }
@@ -307,7 +327,9 @@ GameObject& Runner::object(const json& named, bool includeInactive) {
     const std::string name = named.get<std::string>();
     GameObject* o = w.find(name);
     if (!o && includeInactive) o = w.findIncludingInactive(name);
-    if (!o) throw StepError("no " + std::string(includeInactive ? "" : "active ") + "object named \"" + name + "\"");
+    if (!o)
+      throw StepError("no " + std::string(includeInactive ? "" : "active ") + "object named \"" + name +
+                      "\"");
     return *o;
   }
   if (named.is_object() && named.size() == 1 && named.contains("with") && named["with"].is_string()) {
@@ -360,12 +382,18 @@ json Runner::toJson(const Value& v) {
 
 Value Runner::fromJson(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return Value();
-    case json::value_t::boolean: return j.get<bool>();
-    case json::value_t::number_integer: return j.get<std::int64_t>();
-    case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
-    case json::value_t::number_float: return j.get<double>();
-    case json::value_t::string: return j.get<std::string>();
+    case json::value_t::null:
+      return Value();
+    case json::value_t::boolean:
+      return j.get<bool>();
+    case json::value_t::number_integer:
+      return j.get<std::int64_t>();
+    case json::value_t::number_unsigned:
+      return static_cast<std::int64_t>(j.get<std::uint64_t>());
+    case json::value_t::number_float:
+      return j.get<double>();
+    case json::value_t::string:
+      return j.get<std::string>();
     case json::value_t::array: {
       Value::List l;
       for (const json& e : j) l.push_back(fromJson(e));

@@ -15,7 +15,8 @@ void addRequestFields(const AdRequest& r, Value::Map& fields) {
   for (const std::string& k : r.keywords) keywords.emplace_back(k);
   Value::Map extras;
   for (const auto& [k, v] : r.extras) extras.emplace_back(k, v);
-  fields.emplace_back("request", Value::Map{{"keywords", std::move(keywords)}, {"extras", std::move(extras)}});
+  fields.emplace_back("request",
+                      Value::Map{{"keywords", std::move(keywords)}, {"extras", std::move(extras)}});
 }
 }  // namespace
 

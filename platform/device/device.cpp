@@ -19,9 +19,12 @@ namespace mr {
 
 const char* reachabilityName(Reachability r) {
   switch (r) {
-    case Reachability::None: return "none";
-    case Reachability::Carrier: return "carrier";
-    case Reachability::Local: return "local";
+    case Reachability::None:
+      return "none";
+    case Reachability::Carrier:
+      return "carrier";
+    case Reachability::Local:
+      return "local";
   }
   return "none";
 }
@@ -49,7 +52,8 @@ bool Device::isAllowedUrl(std::string_view url) {
   auto colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string scheme;
-  for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : url.substr(0, colon))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string_view rest = url.substr(colon + 1);
   // Control characters and spaces never belong in a link we hand on.
   for (char c : url)
@@ -76,7 +80,8 @@ bool findOnPath(const char* program) {
 
 bool Device::openUrl(std::string_view url) {
   if (!isAllowedUrl(url)) {
-    log_.error("refusing to open link \"" + std::string(url) + "\": only http, https and store links are opened");
+    log_.error("refusing to open link \"" + std::string(url) +
+               "\": only http, https and store links are opened");
     return false;
   }
   notices_.emit("open_url", {{"url", std::string(url)}});
@@ -100,7 +105,9 @@ bool Device::openUrl(std::string_view url) {
   return true;
 }
 
-void Device::vibrate() { notices_.emit("vibrate"); }
+void Device::vibrate() {
+  notices_.emit("vibrate");
+}
 
 void Device::quit() {
   if (quitHandler_) quitHandler_();

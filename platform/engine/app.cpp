@@ -25,7 +25,9 @@ App& App::current() {
   return *tCurrent;
 }
 
-App* App::currentOrNull() { return tCurrent; }
+App* App::currentOrNull() {
+  return tCurrent;
+}
 
 App::App(const TypeRegistry& types, AppConfig config)
     : types_(types),
@@ -46,7 +48,8 @@ App::App(const TypeRegistry& types, AppConfig config)
   device_.setQuitHandler([this] { requestQuit(); });
   world_ = std::make_unique<World>(*this, time_, types_, log_);
   auto source = config.sceneSource ? config.sceneSource : std::make_shared<NoScenes>();
-  scenes_ = std::make_unique<SceneManager>(*world_, log_, notices_, std::move(config.scenes), std::move(source));
+  scenes_ =
+      std::make_unique<SceneManager>(*world_, log_, notices_, std::move(config.scenes), std::move(source));
 }
 
 App::~App() {
@@ -58,7 +61,9 @@ App::~App() {
   if (tCurrent == this) tCurrent = previous_;
 }
 
-bool App::launch(int sceneIndex) { return scenes_->loadNow(sceneIndex); }
+bool App::launch(int sceneIndex) {
+  return scenes_->loadNow(sceneIndex);
+}
 
 void App::requestQuit() {
   if (!quit_) notices_.emit("quit");

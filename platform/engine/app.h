@@ -25,9 +25,9 @@ class TypeRegistry;
 class Facility {
  public:
   virtual ~Facility() = default;
-  virtual void deliverEvents() {}             // start of the frame: queued input and service events
+  virtual void deliverEvents() {}               // start of the frame: queued input and service events
   virtual void physicsStep(double /*step*/) {}  // after the components' physicsStep()
-  virtual void afterSequences() {}            // tweens
+  virtual void afterSequences() {}              // tweens
   virtual void endOfFrame() {}
 };
 

@@ -7,10 +7,18 @@
 
 namespace mr {
 
-ObjectRef Component::objectRef() const { return object_->ref(); }
-World& Component::world() const { return object_->world(); }
-App& Component::app() const { return object_->world().app(); }
-const std::string& Component::typeName() const { return type_->name; }
+ObjectRef Component::objectRef() const {
+  return object_->ref();
+}
+World& Component::world() const {
+  return object_->world();
+}
+App& Component::app() const {
+  return object_->world().app();
+}
+const std::string& Component::typeName() const {
+  return type_->name;
+}
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -18,7 +26,9 @@ void Component::setEnabled(bool enabled) {
   world().componentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && object_->activeInHierarchy();
+}
 
 namespace {
 const MethodInfo* findMethod(const Component& c, std::string_view method) {
@@ -39,11 +49,17 @@ void Component::callRepeating(std::string_view method, double delay, double inte
     world().schedule(*this, *m, delay, std::max(interval, 0.0), realTime);
 }
 
-void Component::cancelCalls(std::string_view method) { world().cancelCalls(*this, method); }
+void Component::cancelCalls(std::string_view method) {
+  world().cancelCalls(*this, method);
+}
 
-bool Component::isCallPending(std::string_view method) const { return world().hasPendingCall(*this, method); }
+bool Component::isCallPending(std::string_view method) const {
+  return world().hasPendingCall(*this, method);
+}
 
-bool Component::call(std::string_view method) { return call(method, Value()); }
+bool Component::call(std::string_view method) {
+  return call(method, Value());
+}
 
 bool Component::call(std::string_view method, const Value& argument) {
   const MethodInfo* m = findMethod(*this, method);
@@ -55,8 +71,12 @@ bool Component::call(std::string_view method, const Value& argument) {
   return ok;
 }
 
-void Component::startSequence(Sequence sequence) { world().startSequence(*this, std::move(sequence)); }
+void Component::startSequence(Sequence sequence) {
+  world().startSequence(*this, std::move(sequence));
+}
 
-void Component::stopSequences() { world().stopSequences(*this); }
+void Component::stopSequences() {
+  world().stopSequences(*this);
+}
 
 }  // namespace mr

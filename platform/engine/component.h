@@ -33,11 +33,11 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   // ---- hooks (all optional) ----
-  virtual void awake() {}      // when created (the first time its object is active)
+  virtual void awake() {}  // when created (the first time its object is active)
   virtual void onEnable() {}
   virtual void onDisable() {}
-  virtual void start() {}      // before its first update
-  virtual void update() {}     // every frame
+  virtual void start() {}        // before its first update
+  virtual void update() {}       // every frame
   virtual void physicsStep() {}  // every physics step
   virtual void onDestroy() {}
   virtual void onTriggerEnter(GameObject& /*other*/) {}

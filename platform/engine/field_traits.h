@@ -56,7 +56,8 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static const char* expected() { return "a whole number (enumeration)"; }
   static Value toValue(T e) { return static_cast<std::int64_t>(e); }
   static bool fromValue(const Value& v, T& out, std::string& error) {
-    if (!v.isInt()) return (error = "expected a whole number (enumeration), got " + std::string(v.kindName()), false);
+    if (!v.isInt())
+      return (error = "expected a whole number (enumeration), got " + std::string(v.kindName()), false);
     out = static_cast<T>(v.asInt());
     return true;
   }
@@ -136,7 +137,8 @@ struct FieldTraits<ObjectRef> {
   static Value toValue(const ObjectRef& r) { return r ? Value(r) : Value(); }
   static bool fromValue(const Value& v, ObjectRef& out, std::string& error) {
     if (v.isNull()) return (out = {}, true);
-    if (!v.isObject()) return (error = "expected an object reference, got " + std::string(v.kindName()), false);
+    if (!v.isObject())
+      return (error = "expected an object reference, got " + std::string(v.kindName()), false);
     out = v.asObject();
     return true;
   }
@@ -149,7 +151,8 @@ struct FieldTraits<Ref<T>> {
   static Value toValue(const Ref<T>& r) { return r ? Value(r.objectRef()) : Value(); }
   static bool fromValue(const Value& v, Ref<T>& out, std::string& error) {
     if (v.isNull()) return (out = {}, true);
-    if (!v.isObject()) return (error = "expected a reference to a component, got " + std::string(v.kindName()), false);
+    if (!v.isObject())
+      return (error = "expected a reference to a component, got " + std::string(v.kindName()), false);
     GameObject* o = v.asObject().get();
     if (!o) return (out = {}, true);
     T* c = o->getComponent<T>();

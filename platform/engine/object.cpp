@@ -11,7 +11,9 @@ ObjectRef::ObjectRef(const GameObject* object) {
   if (object) *this = object->ref();
 }
 
-GameObject* ObjectRef::get() const { return world_ ? world_->get(index_, generation_) : nullptr; }
+GameObject* ObjectRef::get() const {
+  return world_ ? world_->get(index_, generation_) : nullptr;
+}
 
 GameObject* ObjectRef::require() const {
   GameObject* o = get();
@@ -19,7 +21,9 @@ GameObject* ObjectRef::require() const {
   return o;
 }
 
-void throwMissing(const char* what) { throw MissingObject(std::string("missing ") + what); }
+void throwMissing(const char* what) {
+  throw MissingObject(std::string("missing ") + what);
+}
 
 Component* resolveComponent(const ObjectRef& object, std::uint64_t componentId, Component* cached) {
   if (!cached) return nullptr;
@@ -30,10 +34,11 @@ Component* resolveComponent(const ObjectRef& object, std::uint64_t componentId, 
 GameObject::GameObject(World& world, std::uint32_t index, std::uint32_t generation, std::string name)
     : world_(world), index_(index), generation_(generation), name_(std::move(name)) {}
 
-
 GameObject::~GameObject() = default;
 
-App& GameObject::app() const { return world_.app(); }
+App& GameObject::app() const {
+  return world_.app();
+}
 
 void GameObject::setName(std::string name) {
   if (name == name_) return;
@@ -50,13 +55,17 @@ void GameObject::setTag(std::string tag) {
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  if (active) world_.activate(*this);
-  else world_.deactivate(*this);
+  if (active)
+    world_.activate(*this);
+  else
+    world_.deactivate(*this);
 }
 
 // ---------------------------------------------------------------- transform
 
-void GameObject::markTransformChanged() { ++transformVersion_; }
+void GameObject::markTransformChanged() {
+  ++transformVersion_;
+}
 
 void GameObject::setLocalPosition(const Vec3& p) {
   localPosition_ = p;
@@ -115,8 +124,10 @@ void GameObject::translate(const Vec3& delta, Space space) {
 
 void GameObject::rotate(const Vec3& eulerDegrees, Space space) {
   Quat r = Quat::euler(eulerDegrees);
-  if (space == Space::Local) setLocalRotation(localRotation_ * r);
-  else setRotation(r * rotation());
+  if (space == Space::Local)
+    setLocalRotation(localRotation_ * r);
+  else
+    setRotation(r * rotation());
 }
 
 void GameObject::lookAt(const Vec3& worldPoint, const Vec3& worldUp) {
@@ -127,9 +138,13 @@ void GameObject::lookAt(const Vec3& worldPoint, const Vec3& worldUp) {
 
 // ---------------------------------------------------------------- hierarchy
 
-GameObject* GameObject::parent() const { return parent_.get(); }
+GameObject* GameObject::parent() const {
+  return parent_.get();
+}
 
-GameObject* GameObject::child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+GameObject* GameObject::child(std::size_t i) const {
+  return i < children_.size() ? children_[i].get() : nullptr;
+}
 
 bool GameObject::isChildOf(const GameObject& ancestor) const {
   for (GameObject* p = parent(); p; p = p->parent())
@@ -140,7 +155,8 @@ bool GameObject::isChildOf(const GameObject& ancestor) const {
 void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (newParent == parent()) return;
   if (newParent && (newParent == this || newParent->isChildOf(*this))) {
-    world_.logError("\"" + name_ + "\" cannot become a child of its own descendant \"" + newParent->name_ + "\"");
+    world_.logError("\"" + name_ + "\" cannot become a child of its own descendant \"" + newParent->name_ +
+                    "\"");
     return;
   }
   Vec3 pos = position();
@@ -162,8 +178,10 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   markTransformChanged();
   bool parentActive = newParent ? newParent->activeInHierarchy_ : true;
   bool want = parentActive && activeSelf_;
-  if (want && !activeInHierarchy_) world_.activate(*this);
-  else if (!want && activeInHierarchy_) world_.deactivate(*this);
+  if (want && !activeInHierarchy_)
+    world_.activate(*this);
+  else if (!want && activeInHierarchy_)
+    world_.deactivate(*this);
 }
 
 void GameObject::setSiblingIndex(std::size_t index) {
@@ -212,8 +230,10 @@ std::string GameObject::path() const {
 Component& GameObject::attach(std::unique_ptr<Component> component, const std::type_info* type) {
   Component& c = *component;
   c.object_ = this;
-  if (type) c.type_ = &world_.types().infoFor(*type);
-  else if (!c.type_) c.type_ = &world_.types().infoFor(typeid(c));
+  if (type)
+    c.type_ = &world_.types().infoFor(*type);
+  else if (!c.type_)
+    c.type_ = &world_.types().infoFor(typeid(c));
   components_.push_back(std::move(component));
   first_ = components_.front().get();
   world_.componentAttached(*this, c);

@@ -6,11 +6,16 @@ namespace mr {
 
 const char* argKindName(ArgKind kind) {
   switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "a whole number";
-    case ArgKind::Float: return "a number";
-    case ArgKind::Bool: return "true or false";
-    case ArgKind::String: return "a text";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "a whole number";
+    case ArgKind::Float:
+      return "a number";
+    case ArgKind::Bool:
+      return "true or false";
+    case ArgKind::String:
+      return "a text";
   }
   return "?";
 }
@@ -32,11 +37,22 @@ bool TypeInfo::answersTo(std::string_view n) const {
 bool invokeMethod(const MethodInfo& method, void* self, const Value& argument, std::string& error) {
   bool ok = false;
   switch (method.arg) {
-    case ArgKind::None: ok = true; break;
-    case ArgKind::Int: ok = argument.isInt() || (argument.isFloat() && argument.asNumber() == static_cast<double>(argument.asInt())); break;
-    case ArgKind::Float: ok = argument.isNumber(); break;
-    case ArgKind::Bool: ok = argument.isBool(); break;
-    case ArgKind::String: ok = argument.isString(); break;
+    case ArgKind::None:
+      ok = true;
+      break;
+    case ArgKind::Int:
+      ok = argument.isInt() ||
+           (argument.isFloat() && argument.asNumber() == static_cast<double>(argument.asInt()));
+      break;
+    case ArgKind::Float:
+      ok = argument.isNumber();
+      break;
+    case ArgKind::Bool:
+      ok = argument.isBool();
+      break;
+    case ArgKind::String:
+      ok = argument.isString();
+      break;
   }
   if (!ok) {
     error = std::string("expected ") + argKindName(method.arg) + ", got " + argument.kindName();

@@ -42,9 +42,9 @@ struct MethodInfo {
 
 struct TypeInfo {
   std::string name;
-  std::vector<std::string> bases;  // other names it answers to (a base class's)
+  std::vector<std::string> bases;                      // other names it answers to (a base class's)
   std::function<std::unique_ptr<Component>()> create;  // empty for plain (non-component) types
-  std::function<void*()> instance;  // shared state types: the running app's one object
+  std::function<void*()> instance;                     // shared state types: the running app's one object
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::unordered_map<std::string, std::size_t> fieldIndex;
@@ -69,7 +69,9 @@ class TypeBuilder {
     f.name = name;
     f.expected = FieldTraits<F>::expected();
     f.isReference = FieldTraits<F>::kIsReference;
-    f.get = [member](const void* self) { return FieldTraits<F>::toValue(static_cast<const T*>(self)->*member); };
+    f.get = [member](const void* self) {
+      return FieldTraits<F>::toValue(static_cast<const T*>(self)->*member);
+    };
     f.set = [member](void* self, const Value& v, std::string& error) {
       return FieldTraits<F>::fromValue(v, static_cast<T*>(self)->*member, error);
     };
@@ -85,7 +87,9 @@ class TypeBuilder {
     f.name = name;
     f.expected = FieldTraits<D>::expected();
     f.isReference = FieldTraits<D>::kIsReference;
-    f.get = [getter](const void* self) { return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)()); };
+    f.get = [getter](const void* self) {
+      return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)());
+    };
     f.set = [setter](void* self, const Value& v, std::string& error) {
       D tmp{};
       if (!FieldTraits<D>::fromValue(v, tmp, error)) return false;
@@ -102,7 +106,9 @@ class TypeBuilder {
     f.name = name;
     f.expected = FieldTraits<D>::expected();
     f.isReference = FieldTraits<D>::kIsReference;
-    f.get = [getter](const void* self) { return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)()); };
+    f.get = [getter](const void* self) {
+      return FieldTraits<D>::toValue((static_cast<const T*>(self)->*getter)());
+    };
     f.set = [setter](void* self, const Value& v, std::string& error) {
       D tmp{};
       if (!FieldTraits<D>::fromValue(v, tmp, error)) return false;
@@ -129,19 +135,23 @@ class TypeBuilder {
   template <class R, class A>
   TypeBuilder& method(std::string name, R (T::*fn)(A)) {
     using D = std::decay_t<A>;
-    constexpr ArgKind kind = std::is_same_v<D, bool>           ? ArgKind::Bool
-                             : std::is_integral_v<D>           ? ArgKind::Int
-                             : std::is_floating_point_v<D>     ? ArgKind::Float
-                             : std::is_same_v<D, std::string>  ? ArgKind::String
-                                                               : ArgKind::None;
+    constexpr ArgKind kind = std::is_same_v<D, bool>          ? ArgKind::Bool
+                             : std::is_integral_v<D>          ? ArgKind::Int
+                             : std::is_floating_point_v<D>    ? ArgKind::Float
+                             : std::is_same_v<D, std::string> ? ArgKind::String
+                                                              : ArgKind::None;
     static_assert(kind != ArgKind::None, "methods by name take an int, float, bool or string");
     return addMethod(std::move(name), kind, [fn](void* self, const Value& v) {
       T* t = static_cast<T*>(self);
       D arg{};
-      if constexpr (kind == ArgKind::Bool) arg = v.asBool();
-      else if constexpr (kind == ArgKind::Int) arg = static_cast<D>(v.asInt());
-      else if constexpr (kind == ArgKind::Float) arg = static_cast<D>(v.asNumber());
-      else arg = v.asString();
+      if constexpr (kind == ArgKind::Bool)
+        arg = v.asBool();
+      else if constexpr (kind == ArgKind::Int)
+        arg = static_cast<D>(v.asInt());
+      else if constexpr (kind == ArgKind::Float)
+        arg = static_cast<D>(v.asNumber());
+      else
+        arg = v.asString();
       if constexpr (std::is_same_v<R, Sequence>) {
         t->startSequence((t->*fn)(arg));
       } else {
@@ -184,7 +194,7 @@ class TypeRegistry {
         c->template noteHooksOf<T>();
         return std::unique_ptr<Component>(std::move(c));
       };
-    if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::describe(b); }) {
       TypeBuilder<T> builder(info);
       T::describe(builder);
     }
@@ -196,7 +206,7 @@ class TypeRegistry {
   TypeInfo& addShared(std::string name, T& (*instance)()) {
     TypeInfo& info = newType(std::move(name), typeid(T));
     info.instance = [instance]() -> void* { return &instance(); };
-    if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::describe(b); }) {
       TypeBuilder<T> builder(info);
       T::describe(builder);
     }

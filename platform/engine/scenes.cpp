@@ -25,7 +25,9 @@ const SceneEntry* SceneManager::entry(std::string_view name) const {
 }
 
 bool SceneManager::request(const SceneEntry* e, std::shared_ptr<AsyncLoad> async) {
-  if (pending_) log_.warning("scene \"" + pending_->entry->name + "\" was still to load; \"" + e->name + "\" replaces it");
+  if (pending_)
+    log_.warning("scene \"" + pending_->entry->name + "\" was still to load; \"" + e->name +
+                 "\" replaces it");
   pending_ = std::make_unique<Pending>();
   pending_->entry = e;
   pending_->async = std::move(async);

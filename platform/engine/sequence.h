@@ -32,7 +32,9 @@ class Sequence {
   struct promise_type {
     WaitRequest wait;
     std::exception_ptr error;
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Sequence get_return_object() {
+      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -70,9 +72,17 @@ struct WaitAwaiter {
   void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter seconds(double s) { return {{WaitKind::Scaled, s, {}}}; }
-inline WaitAwaiter realSeconds(double s) { return {{WaitKind::Real, s, {}}}; }
-inline WaitAwaiter nextFrame() { return {{WaitKind::NextFrame, 0, {}}}; }
-inline WaitAwaiter waitUntil(std::function<bool()> condition) { return {{WaitKind::Until, 0, std::move(condition)}}; }
+inline WaitAwaiter seconds(double s) {
+  return {{WaitKind::Scaled, s, {}}};
+}
+inline WaitAwaiter realSeconds(double s) {
+  return {{WaitKind::Real, s, {}}};
+}
+inline WaitAwaiter nextFrame() {
+  return {{WaitKind::NextFrame, 0, {}}};
+}
+inline WaitAwaiter waitUntil(std::function<bool()> condition) {
+  return {{WaitKind::Until, 0, std::move(condition)}};
+}
 
 }  // namespace mr

@@ -20,14 +20,22 @@ const Value* Value::find(std::string_view key) const {
 
 const char* Value::kindName() const {
   switch (v_.index()) {
-    case 0: return "null";
-    case 1: return "true/false";
-    case 2: return "a whole number";
-    case 3: return "a number";
-    case 4: return "a text";
-    case 5: return "an object reference";
-    case 6: return "a list";
-    case 7: return "a map";
+    case 0:
+      return "null";
+    case 1:
+      return "true/false";
+    case 2:
+      return "a whole number";
+    case 3:
+      return "a number";
+    case 4:
+      return "a text";
+    case 5:
+      return "an object reference";
+    case 6:
+      return "a list";
+    case 7:
+      return "a map";
   }
   return "?";
 }

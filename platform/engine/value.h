@@ -47,8 +47,12 @@ class Value {
   bool isMap() const { return std::holds_alternative<Map>(v_); }
 
   bool asBool() const { return std::get<bool>(v_); }
-  std::int64_t asInt() const { return isInt() ? std::get<std::int64_t>(v_) : static_cast<std::int64_t>(std::get<double>(v_)); }
-  double asNumber() const { return isInt() ? static_cast<double>(std::get<std::int64_t>(v_)) : std::get<double>(v_); }
+  std::int64_t asInt() const {
+    return isInt() ? std::get<std::int64_t>(v_) : static_cast<std::int64_t>(std::get<double>(v_));
+  }
+  double asNumber() const {
+    return isInt() ? static_cast<double>(std::get<std::int64_t>(v_)) : std::get<double>(v_);
+  }
   const std::string& asString() const { return std::get<std::string>(v_); }
   ObjectRef asObject() const { return std::get<ObjectRef>(v_); }
   const List& asList() const { return std::get<List>(v_); }
@@ -62,7 +66,8 @@ class Value {
   const Value* find(std::string_view key) const;
 
   const Storage& storage() const { return v_; }
-  // Name of the kind held, for error messages: "null", "bool", "int", "number", "text", "object", "list", "map".
+  // Name of the kind held, for error messages: "null", "bool", "int", "number", "text", "object", "list",
+  // "map".
   const char* kindName() const;
 
   friend bool operator==(const Value& a, const Value& b);

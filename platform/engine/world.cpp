@@ -20,7 +20,9 @@ World::~World() {
   for (auto& slot : slots_) slot.object.reset();
 }
 
-void World::logError(const std::string& text) const { log_.error(text); }
+void World::logError(const std::string& text) const {
+  log_.error(text);
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -113,7 +115,8 @@ GameObject& World::instantiate(const GameObject& source, GameObject* parent) {
     for (const auto& comp : s->components()) {
       const TypeInfo& info = comp->type();
       if (!info.create) {
-        log_.error("cannot copy component " + info.name + " of \"" + s->name() + "\": its type is not registered");
+        log_.error("cannot copy component " + info.name + " of \"" + s->name() +
+                   "\": its type is not registered");
         continue;
       }
       Component& copy = c.attach(info.create(), nullptr);
@@ -127,8 +130,7 @@ GameObject& World::instantiate(const GameObject& source, GameObject* parent) {
       Value v = f.get(from);
       if (f.isReference) v = remapRefs(v, map);
       std::string error;
-      if (!f.set(to, v, error))
-        log_.error("copying " + from->type().name + "." + f.name + ": " + error);
+      if (!f.set(to, v, error)) log_.error("copying " + from->type().name + "." + f.name + ": " + error);
     }
   }
   for (const GameObject* s : sources)
@@ -247,8 +249,10 @@ void World::unloadScene(int handle) {
 
 std::vector<World::IndexEntry> World::IndexList::take() {
   std::vector<IndexEntry> out;
-  if (count == 1) out.push_back(single);
-  else if (count > 1) out = std::move(many);
+  if (count == 1)
+    out.push_back(single);
+  else if (count > 1)
+    out = std::move(many);
   many.clear();
   count = 0;
   return out;
@@ -277,10 +281,9 @@ void World::indexAdd(NameIndex& index, const std::string& key, GameObject* objec
   if (!live(entries.back()) || entries.back().object->order_ < object->order_) {
     entries.push_back(e);
   } else {
-    auto it = std::upper_bound(entries.begin(), entries.end(), object->order_,
-                               [this](std::uint64_t order, const IndexEntry& x) {
-                                 return live(x) && order < x.object->order_;
-                               });
+    auto it = std::upper_bound(
+        entries.begin(), entries.end(), object->order_,
+        [this](std::uint64_t order, const IndexEntry& x) { return live(x) && order < x.object->order_; });
     entries.insert(it, e);
   }
   list.assign(std::move(entries));
@@ -449,8 +452,10 @@ void World::componentAttached(GameObject& object, Component& c) {
 
 void World::componentEnabledChanged(Component& c) {
   if (!c.object().activeInHierarchy_ || !c.awoken_) return;
-  if (c.enabled_ && !c.enableCalled_) enableComponent(c);
-  else if (!c.enabled_ && c.enableCalled_) disableComponent(c);
+  if (c.enabled_ && !c.enableCalled_)
+    enableComponent(c);
+  else if (!c.enabled_ && c.enableCalled_)
+    disableComponent(c);
 }
 
 void World::addTo(HookList& list, std::int32_t& slot, Component& c) {
@@ -499,7 +504,9 @@ void World::removeFromUpdates(Component& c) {
   removeFrom(physics_, c.physicsSlot_);
 }
 
-void World::removeListener(ObjectListener* listener) { std::erase(listeners_, listener); }
+void World::removeListener(ObjectListener* listener) {
+  std::erase(listeners_, listener);
+}
 
 // ---------------------------------------------------------------- the frame
 
@@ -593,7 +600,8 @@ void World::schedule(Component& c, const MethodInfo& method, double delay, doubl
 void World::cancelCalls(Component& c, std::string_view method) {
   for (auto* heap : {&scaledCalls_, &realCalls_})
     for (Call* call : *heap)
-      if (call->component == &c && call->componentId == c.id_ && (method.empty() || call->method->name == method))
+      if (call->component == &c && call->componentId == c.id_ &&
+          (method.empty() || call->method->name == method))
         call->cancelled = true;
 }
 
@@ -606,7 +614,9 @@ bool World::hasPendingCall(const Component& c, std::string_view method) const {
   return false;
 }
 
-std::size_t World::pendingCallCount() const { return pendingCalls_; }
+std::size_t World::pendingCallCount() const {
+  return pendingCalls_;
+}
 
 void World::fireCalls(std::vector<Call*>& heap, double now) {
   // Calls made by a firing call are due one frame later at the earliest, as a delay of 0 is.
@@ -716,11 +726,21 @@ void World::runSequences(double now, double realNow, std::uint64_t frame) {
     auto& w = s.handle.promise().wait;
     bool due = false;
     switch (w.kind) {
-      case WaitKind::None: due = true; break;
-      case WaitKind::NextFrame: due = s.suspendedFrame < frame; break;
-      case WaitKind::Scaled: due = s.suspendedFrame < frame && now >= s.wakeAt; break;
-      case WaitKind::Real: due = s.suspendedFrame < frame && realNow >= s.wakeAt; break;
-      case WaitKind::Until: due = s.suspendedFrame < frame && w.until && w.until(); break;
+      case WaitKind::None:
+        due = true;
+        break;
+      case WaitKind::NextFrame:
+        due = s.suspendedFrame < frame;
+        break;
+      case WaitKind::Scaled:
+        due = s.suspendedFrame < frame && now >= s.wakeAt;
+        break;
+      case WaitKind::Real:
+        due = s.suspendedFrame < frame && realNow >= s.wakeAt;
+        break;
+      case WaitKind::Until:
+        due = s.suspendedFrame < frame && w.until && w.until();
+        break;
     }
     if (!due) continue;
     resumeSequence(s);

@@ -7,9 +7,12 @@ namespace mr {
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -17,7 +20,8 @@ const char* logLevelName(LogLevel level) {
 void Log::write(LogLevel level, std::string_view text) {
   lines_.push_back({level, std::string(text)});
   if (lines_.size() > kKeptLines) lines_.pop_front();
-  if (echo_) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(text.size()), text.data());
+  if (echo_)
+    std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(text.size()), text.data());
   // Index loop: a sink may add another sink while it runs.
   for (std::size_t i = 0; i < sinks_.size(); ++i) sinks_[i].second(level, text);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Plain text log lines with a level. The app owns one Log; tests and the trace read it through sinks.
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 namespace mr {

@@ -105,7 +105,6 @@ float angleBetween(const Quat& a, const Quat& b) {
   return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
 }
 
-
 Quat slerp(const Quat& a, const Quat& bIn, float t) {
   Quat b = bIn;
   float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;

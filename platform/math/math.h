@@ -36,19 +36,31 @@ struct Vec3 {
   static constexpr Vec3 right() { return {1, 0, 0}; }
 };
 
-constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
-constexpr float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, const Vec3& v) {
+  return v * s;
+}
+constexpr float dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-constexpr Vec3 scaleBy(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-inline float distance(const Vec3& a, const Vec3& b) { return length(a - b); }
+constexpr Vec3 scaleBy(const Vec3& a, const Vec3& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float length(const Vec3& v) {
+  return std::sqrt(dot(v, v));
+}
+inline float distance(const Vec3& a, const Vec3& b) {
+  return length(a - b);
+}
 inline Vec3 normalized(const Vec3& v) {
   float l = length(v);
   return l > 1e-6f ? v / l : Vec3{};
 }
-constexpr Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+constexpr Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
+  return a + (b - a) * t;
+}
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
@@ -74,7 +86,9 @@ struct Quat {
   friend constexpr bool operator==(const Quat&, const Quat&) = default;
 };
 
-inline Vec3 operator*(const Quat& q, const Vec3& v) { return q.rotate(v); }
+inline Vec3 operator*(const Quat& q, const Vec3& v) {
+  return q.rotate(v);
+}
 
 // An angle in degrees brought into [0, 360).
 float wrapDegrees(float degrees);

@@ -59,9 +59,12 @@ struct Where {
       s += std::to_string(index);
     } else {
       for (char ch : key) {
-        if (ch == '~') s += "~0";
-        else if (ch == '/') s += "~1";
-        else s += ch;
+        if (ch == '~')
+          s += "~0";
+        else if (ch == '/')
+          s += "~1";
+        else
+          s += ch;
       }
     }
     return s;
@@ -139,7 +142,8 @@ class Reader {
     const Where root;
     if (!doc.is_object()) fail(root, "expected a JSON object with \"objects\"");
     for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "objects" && it.key() != "name") fail(root.at(it.key()), "unknown key (expected \"objects\" or \"name\")");
+      if (it.key() != "objects" && it.key() != "name")
+        fail(root.at(it.key()), "unknown key (expected \"objects\" or \"name\")");
     auto objs = doc.find("objects");
     if (objs == doc.end()) fail(root, "missing \"objects\"");
     const Where list = root.at("objects");
@@ -165,9 +169,7 @@ class Reader {
     return n;
   }
 
-  static Vec3 vec3(const json& j) {
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  }
+  static Vec3 vec3(const json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
 
   Vec3 readVec3(const json& j, const Where& pointer) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
@@ -209,7 +211,8 @@ class Reader {
         if (!v.is_array()) fail(p, "expected an array of objects");
         children = &v;
       } else {
-        fail(p, "unknown key (expected name, tag, active, position, rotation, scale, components or children)");
+        fail(p,
+             "unknown key (expected name, tag, active, position, rotation, scale, components or children)");
       }
     }
     if (!j.contains("name")) fail(pointer, "missing \"name\"");
@@ -270,17 +273,22 @@ class Reader {
 
   Value toValue(const json& j, const Where& pointer, bool refsAllowed) {
     switch (j.type()) {
-      case json::value_t::null: return Value();
-      case json::value_t::boolean: return j.get<bool>();
-      case json::value_t::number_integer: return j.get<std::int64_t>();
-      case json::value_t::number_unsigned: return static_cast<std::int64_t>(j.get<std::uint64_t>());
-      case json::value_t::number_float: return j.get<double>();
-      case json::value_t::string: return j.get<std::string>();
+      case json::value_t::null:
+        return Value();
+      case json::value_t::boolean:
+        return j.get<bool>();
+      case json::value_t::number_integer:
+        return j.get<std::int64_t>();
+      case json::value_t::number_unsigned:
+        return static_cast<std::int64_t>(j.get<std::uint64_t>());
+      case json::value_t::number_float:
+        return j.get<double>();
+      case json::value_t::string:
+        return j.get<std::string>();
       case json::value_t::array: {
         Value::List list;
         list.reserve(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i)
-          list.push_back(toValue(j[i], pointer.at(i), refsAllowed));
+        for (std::size_t i = 0; i < j.size(); ++i) list.push_back(toValue(j[i], pointer.at(i), refsAllowed));
         return list;
       }
       case json::value_t::object: {
@@ -294,7 +302,8 @@ class Reader {
         placeholder.asMap()[0].second = Value(static_cast<std::int64_t>(refs_.size() - 1));
         return placeholder;
       }
-      default: fail(pointer, "unsupported value");
+      default:
+        fail(pointer, "unsupported value");
     }
   }
 
@@ -314,7 +323,8 @@ class Reader {
       const auto& [path, pointer] = refs_[static_cast<std::size_t>(idx->asInt())];
       auto it = byPath_.find(path);
       if (it == byPath_.end())
-        throw SceneError(file_ + ": at " + pointer + ": dangling reference: no object \"" + path + "\" in this file");
+        throw SceneError(file_ + ": at " + pointer + ": dangling reference: no object \"" + path +
+                         "\" in this file");
       return Value::Map{{std::string(kRefKey), Value(it->second)}};
     }
     if (v.isList()) {

@@ -4,8 +4,8 @@
 //   {"objects": [
 //     {"name": "GamePlay", "tag": "Untagged", "active": true,
 //      "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
-//      "components": [{"type": "Spinner", "enabled": true, "fields": {"speed": 90, "target": {"ref": "Rig/Arm"}}}],
-//      "children": [ ... ]}
+//      "components": [{"type": "Spinner", "enabled": true, "fields": {"speed": 90, "target": {"ref":
+//      "Rig/Arm"}}}], "children": [ ... ]}
 //   ]}
 //
 // "position", "rotation" (Euler degrees) and "scale" are local. A reference is {"ref": "path"}: the

@@ -21,13 +21,17 @@ TEST(RunnerTest, BadArgumentsAndScriptsExitWithTwoAndSayWhere) {
       {R"([1, 2])", "script.json: at /: expected a JSON object"},
       {R"({"start": {}})", "script.json: at /steps: expected an array of steps"},
       {R"({"steps": [{"frames": 1}, {"jump": 3}]})", "script.json: at /steps/1/jump: unknown step \"jump\""},
-      {R"({"steps": [{"frames": 1, "seconds": 2}]})", "script.json: at /steps/0: expected a step: an object with one key"},
+      {R"({"steps": [{"frames": 1, "seconds": 2}]})",
+       "script.json: at /steps/0: expected a step: an object with one key"},
       {R"({"steps": [{"frames": -1}]})", "at /steps/0/frames: expected a number that is not negative"},
       {R"({"steps": [{"expect": {"all": [{"scene": 0}, {"banana": 1}]}}]})",
        "at /steps/0/expect/all/1/banana: unknown condition \"banana\""},
-      {R"({"steps": [{"until": {"scene": 1}}]})", "at /steps/0/until: expected {\"until\": COND, \"timeout\": seconds}"},
-      {R"({"start": {"network": "wifi"}, "steps": []})", "at /start/network: expected \"none\", \"carrier\" or \"local\""},
-      {R"({"start": {"prefs": {"a": [1]}}, "steps": []})", "at /start/prefs/a: expected a number, a text or {\"float\": number}"},
+      {R"({"steps": [{"until": {"scene": 1}}]})",
+       "at /steps/0/until: expected {\"until\": COND, \"timeout\": seconds}"},
+      {R"({"start": {"network": "wifi"}, "steps": []})",
+       "at /start/network: expected \"none\", \"carrier\" or \"local\""},
+      {R"({"start": {"prefs": {"a": [1]}}, "steps": []})",
+       "at /start/prefs/a: expected a number, a text or {\"float\": number}"},
       {R"({"start": {"colour": 1}, "steps": []})", "at /start/colour: unknown key"},
   };
   for (const Case& c : cases) {
@@ -41,7 +45,8 @@ TEST(RunnerTest, BadArgumentsAndScriptsExitWithTwoAndSayWhere) {
       {{"--headless", "--seed", "-3", "--script", "x"}, "--seed: expected a whole number"},
       {{"--headless", "--bogus"}, "unknown argument \"--bogus\""},
       {{"--headless", "--script"}, "--script needs a value"},
-      {{"--headless", "--fresh", "--save-dir", "d", "--script", "x"}, "--fresh and --save-dir exclude each other"},
+      {{"--headless", "--fresh", "--save-dir", "d", "--script", "x"},
+       "--fresh and --save-dir exclude each other"},
       {{"--headless"}, "--headless needs --script FILE"},
   };
   for (const auto& [args, message] : badArgs) {
@@ -55,7 +60,8 @@ TEST(RunnerTest, HelpExplainsTheScript) {
   ScratchDir dir;
   auto r = runArgs(dir, {"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--headless", "--script", "--trace", "--save-dir", "--fresh", "--fps", "--seed", "exit status"})
+  for (const char* word :
+       {"--headless", "--script", "--trace", "--save-dir", "--fresh", "--fps", "--seed", "exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -113,7 +119,8 @@ TEST(RunnerTest, TraceLinesCarryFrameAndTimes) {
 
 TEST(RunnerTest, StartPrefsKeepTheirKindsAndSurviveARestart) {
   ScratchDir dir;
-  auto r = runScript(dir, R"({"start": {"prefs": {"Music": 1, "G_Music": 0.5, "G_Sound": {"float": 1}, "USER_NAME": "Ann"}},
+  auto r = runScript(
+      dir, R"({"start": {"prefs": {"Music": 1, "G_Music": 0.5, "G_Sound": {"float": 1}, "USER_NAME": "Ann"}},
     "steps": [
       {"expect": {"prefs": {"Music": 1, "G_Music": 0.5, "USER_NAME": "Ann", "Nothing": null}}},
       {"restart": {}},
@@ -134,10 +141,12 @@ TEST(RunnerTest, StartPrefsKeepTheirKindsAndSurviveARestart) {
 TEST(RunnerTest, SaveDirKeepsTheStoreBetweenRuns) {
   ScratchDir dir;
   auto save = (dir.path() / "save").string();
-  auto first = runScript(dir, R"({"start": {"prefs": {"RateUsDone": 1}}, "steps": []})", {"--save-dir", save});
+  auto first =
+      runScript(dir, R"({"start": {"prefs": {"RateUsDone": 1}}, "steps": []})", {"--save-dir", save});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "prefs.sqlite3"));
-  auto second = runScript(dir, R"({"steps": [{"expect": {"prefs": {"RateUsDone": 1}}}]})", {"--save-dir", save});
+  auto second =
+      runScript(dir, R"({"steps": [{"expect": {"prefs": {"RateUsDone": 1}}}]})", {"--save-dir", save});
   EXPECT_EQ(second.status, 0) << second.err;
   auto fresh = runScript(dir, R"({"steps": [{"expect": {"prefs": {"RateUsDone": null}}}]})", {"--fresh"});
   EXPECT_EQ(fresh.status, 0) << fresh.err;

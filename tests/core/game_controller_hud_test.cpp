@@ -59,9 +59,7 @@ struct Gameplay {
   }
   // Time-over presentations since the counts were cleared; for the level complete, whether it
   // has been shown in this scene (later calls are absorbed by the dialog's own guard).
-  int calls(Result result) {
-    return result == Result::TimeOver ? failedReports : (controller().win ? 1 : 0);
-  }
+  int calls(Result result) { return result == Result::TimeOver ? failedReports : (controller().win ? 1 : 0); }
   // The clock as it stands between frames, with the hundredths well inside a second.
   void clock(float minutes, float seconds, bool running) {
     gm().f_Munites = minutes;

@@ -49,14 +49,18 @@ TEST(GameControllerTest, EachLevelGetsItsStartPose) {
     std::vector<float> wantRot = c.rotation.empty() ? std::vector<float>{0, 0, 0} : c.rotation;
     const double tolerance = c.position.empty() ? 0.05 : 2e-3;
     for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(pos[static_cast<std::size_t>(k)], wantPos[static_cast<std::size_t>(k)], tolerance) << "level " << c.level;
-      EXPECT_NEAR(rot[static_cast<std::size_t>(k)], wantRot[static_cast<std::size_t>(k)], tolerance) << "level " << c.level;
+      EXPECT_NEAR(pos[static_cast<std::size_t>(k)], wantPos[static_cast<std::size_t>(k)], tolerance)
+          << "level " << c.level;
+      EXPECT_NEAR(rot[static_cast<std::size_t>(k)], wantRot[static_cast<std::size_t>(k)], tolerance)
+          << "level " << c.level;
     }
   }
 }
 
 TEST(GameControllerTest, LevelsBeyondTenHaveNoInstructionButStillStart) {
-  auto r = play(12, R"({"expect": {"all": [{"inactive": "Instruction1"}, {"inactive": "Instruction10"}, {"inactive": "Level12"}]}},
+  auto r = play(
+      12,
+      R"({"expect": {"all": [{"inactive": "Instruction1"}, {"inactive": "Instruction10"}, {"inactive": "Level12"}]}},
       {"call": {"object": "GamePlay", "component": "GameController", "method": "okbtn"}},
       {"expect": {"active": "Level12"}},
       {"expect": {"game_manager": {"f_Munites": 1, "f_Seconds": 45, "b_IsTimeEnable": true}}})");
@@ -104,7 +108,8 @@ TEST(GameControllerTest, NextMissionInTheSameScene) {
 }
 
 TEST(GameControllerTest, SteeringSchemesResetAndTimeScale) {
-  auto r = play(1, R"({"call": {"object": "GamePlay", "component": "GameController", "method": "SteeringControl"}},
+  auto r =
+      play(1, R"({"call": {"object": "GamePlay", "component": "GameController", "method": "SteeringControl"}},
       {"expect": {"field": {"object": "PlayerCar", "component": "CarController", "field": "steeringWheel", "value": true}}},
       {"expect": {"all": [{"inactive": "SteeringButton"}, {"active": "ControllerButton"}]}},
       {"call": {"object": "GamePlay", "component": "GameController", "method": "ButtonControls"}},

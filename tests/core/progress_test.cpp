@@ -76,7 +76,8 @@ TEST_F(ProgressTest, LevelLoaderActivatesTheStoredIndex) {
     auto& loader = local.world().create("Loader").addComponent<LevelLoader>();
     for (GameObject* o : levels) loader.Levels.push_back(o->ref());
     local.frames(1);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(levels[static_cast<std::size_t>(i)]->activeSelf(), i == c.active) << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(levels[static_cast<std::size_t>(i)]->activeSelf(), i == c.active) << i;
     EXPECT_EQ(local.logged(LogLevel::Warning, "LevelLoader: stored LevelID"), c.active < 0);
   }
 }
@@ -101,16 +102,19 @@ TEST(ProgressScenario, FreshInstallWritesTheLocksInOrderAndOnlyOnce) {
   auto first = test::runScript(dir, R"({"steps": [{"frames": 2}]})", {"--save-dir", save});
   ASSERT_EQ(first.status, 0) << first.err;
   std::vector<std::string> keys;
-  for (const auto& l : first.lines("prefs")) keys.push_back(l["key"].get<std::string>() + "=" + l["value"].dump());
+  for (const auto& l : first.lines("prefs"))
+    keys.push_back(l["key"].get<std::string>() + "=" + l["value"].dump());
   std::vector<std::string> expected{"first_time_lock_items=1", "LEVEL_1_LOCKED=0"};
   for (int n = 2; n <= 10; ++n) expected.push_back("LEVEL_" + std::to_string(n) + "_LOCKED=1");
   // Other first-run keys may follow; the locks come first and in this order.
   ASSERT_GE(keys.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(expected.size())),
+            expected);
   auto second = test::runScript(dir, R"({"steps": [{"frames": 2}]})", {"--save-dir", save});
   ASSERT_EQ(second.status, 0) << second.err;
   for (const auto& l : second.lines("prefs"))
-    EXPECT_TRUE(l["key"] != "first_time_lock_items" && l["key"].get<std::string>().find("_LOCKED") == std::string::npos)
+    EXPECT_TRUE(l["key"] != "first_time_lock_items" &&
+                l["key"].get<std::string>().find("_LOCKED") == std::string::npos)
         << l.dump();
 }
 

@@ -8,7 +8,9 @@ namespace mr {
 namespace {
 
 const std::string kCall = R"({"call": {"object": "GamePlay", "component": "GameController", "method": ")";
-std::string call(const std::string& method) { return kCall + method + "\"}}"; }
+std::string call(const std::string& method) {
+  return kCall + method + "\"}}";
+}
 
 // The game from its main menu (where the ad and sound managers live) to the gameplay scene at
 // `level`, started through the instruction panel, then `steps`.
@@ -19,7 +21,8 @@ test::RunResult play(int level, const std::string& steps) {
                                   call("okbtn") + ", {\"frames\": 1}, " + steps + "]}");
 }
 
-int countLines(const test::RunResult& r, const std::string& type, const std::string& key, const nlohmann::json& value) {
+int countLines(const test::RunResult& r, const std::string& type, const std::string& key,
+               const nlohmann::json& value) {
   int n = 0;
   for (const auto& l : r.lines(type)) n += l.contains(key) && l[key] == value;
   return n;
@@ -35,7 +38,8 @@ TEST(ResultsTest, LevelCompleteUnlocksTheNextLevelReportsAndFreezesOnArrival) {
       {"seconds": 1.1},
       {"expect": {"time_scale": 0}},
       {"dump": {"object": "LevelCompleteDialog"}},
-      )" + call("ShowLevelCompleteDialog") + R"(,
+      )" + call("ShowLevelCompleteDialog") +
+                       R"(,
       {"frames": 3})");
   ASSERT_EQ(r.status, 0) << r.err;
   int unlocks = 0;
@@ -48,15 +52,17 @@ TEST(ResultsTest, LevelCompleteUnlocksTheNextLevelReportsAndFreezesOnArrival) {
 }
 
 TEST(ResultsTest, LevelTenShowsTheGameCompleteDialogAndWritesNoKey) {
-  auto r = play(10, call("ShowLevelCompleteDialog") + R"(, {"seconds": 1.1}, {"dump": {"object": "GameCompleteDialog"}},
+  auto r = play(
+      10, call("ShowLevelCompleteDialog") + R"(, {"seconds": 1.1}, {"dump": {"object": "GameCompleteDialog"}},
       {"expect": {"prefs": {"LEVEL_11_LOCKED": null}}}, {"expect": {"active": "PlayerCar"}})");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(r.lines("dump").at(0)["data"]["local_position"][0].get<double>(), 0, 1e-3);
 }
 
 TEST(ResultsTest, AnExpiredClockBlocksTheCompleteDialogButATimeOverDoesNot) {
-  auto expired = play(3, R"({"set": {"game_manager": {"b_IsGameOver": true}}}, )" + call("ShowLevelCompleteDialog") +
-                             R"(, {"expect": {"prefs": {"LEVEL_4_LOCKED": 1}}}, {"expect": {"active": "PlayerCar"}},
+  auto expired =
+      play(3, R"({"set": {"game_manager": {"b_IsGameOver": true}}}, )" + call("ShowLevelCompleteDialog") +
+                  R"(, {"expect": {"prefs": {"LEVEL_4_LOCKED": 1}}}, {"expect": {"active": "PlayerCar"}},
       {"expect": {"not": {"trace": {"type": "analytics", "params": {"LevelCompleted": "=3"}}}}})");
   EXPECT_EQ(expired.status, 0) << expired.err;
   auto afterTimeOver = play(3, call("ShowTimeOver") + ", " + call("ShowLevelCompleteDialog") +
@@ -72,7 +78,8 @@ TEST(ResultsTest, FailureDialogsHideTheHudAndOnlyTheFirstDialogFreezes) {
       {"seconds": 1.1},
       {"expect": {"time_scale": 0}},
       {"call": {"object": "GamePlay", "component": "GameController", "method": "times11"}},
-      )" + call("ShowLevelOverDialog") + R"(,
+      )" + call("ShowLevelOverDialog") +
+                       R"(,
       {"seconds": 1.1},
       {"expect": {"time_scale": 1}})");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -100,7 +107,8 @@ TEST(ResultsTest, NextReplayAndMenuResetTheSharedFlagsAndLeave) {
       {"expect": {"game_manager": {"i_CurrentLevel": 16, "gamewin": false, "pause": false, "time": false, "i": 1, "b_IsTimeEnable": false}}})");
   EXPECT_EQ(next.status, 0) << next.err;
 
-  auto replay = play(7, R"({"set": {"game_manager": {"check1": 2, "gameover": true}}}, )" + call("ReplayBtnUp") + R"(,
+  auto replay =
+      play(7, R"({"set": {"game_manager": {"check1": 2, "gameover": true}}}, )" + call("ReplayBtnUp") + R"(,
       {"expect": {"trace": {"type": "analytics", "event": "GamePlay", "params": {"LevelRestarted": " = 7"}}}},
       {"frames": 2},
       {"expect": {"all": [{"scene": "Gameplay"}, {"game_manager": {"i_CurrentLevel": 7, "check1": 0, "gameover": false}}]}})");
@@ -116,8 +124,11 @@ TEST(ResultsTest, NextReplayAndMenuResetTheSharedFlagsAndLeave) {
   EXPECT_EQ(menu.status, 0) << menu.err;
 
   test::ScratchDir dir;
-  auto offline = test::runScript(dir, R"({"start": {"scene": "Gameplay", "level": 3, "network": "none"}, "steps": [
-      {"frames": 1}, )" + call("MenuBtnUp") + R"(, {"expect": {"all": [{"inactive": "LoadingAdText"}, {"active": "LoadingText"}]}}]})");
+  auto offline = test::runScript(
+      dir, R"({"start": {"scene": "Gameplay", "level": 3, "network": "none"}, "steps": [
+      {"frames": 1}, )" +
+               call("MenuBtnUp") +
+               R"(, {"expect": {"all": [{"inactive": "LoadingAdText"}, {"active": "LoadingText"}]}}]})");
   EXPECT_EQ(offline.status, 0) << offline.err;
 }
 
@@ -128,11 +139,13 @@ TEST(ResultsTest, LevelEightsCutScenesWalkItsThreeStages) {
       {"expect": {"all": [{"inactive": "CameraLevel6"}, {"active": "DRVMainCamera"}, {"inactive": "Level8"},
                           {"game_manager": {"i": 2, "b_IsTimeEnable": true}}]}},
       {"expect": {"field": {"object": "Model_Truck", "component": "RigidBody", "field": "isKinematic", "value": false}}},
-      )" + call("ShowAnimation") + R"(,
+      )" + call("ShowAnimation") +
+                       R"(,
       {"expect": {"active": "CameraLevel4"}},
       {"seconds": 4.1},
       {"expect": {"game_manager": {"i": 3}}},
-      )" + call("ShowAnimation") + R"(,
+      )" + call("ShowAnimation") +
+                       R"(,
       {"seconds": 4.1},
       {"expect": {"trace": {"type": "analytics", "event": "GamePlay", "params": {"LevelCompleted": "=8"}}}})");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -147,24 +160,29 @@ TEST(ResultsTest, LevelsBeyondTenHaveNoCutScene) {
 TEST(ResultsTest, RewardedVideoAddsTwoMinutes) {
   // The main menu starts the ad manager; here the script does, and waits for a rewarded advert.
   auto r = play(5, R"({"call": {"component": "MobAdsNetwork", "method": "InitializeAds"}}, {"seconds": 1.5},
-      {"set": {"game_manager": {"f_Munites": 0, "f_Seconds": 25}}}, )" + call("WatchVideo") + R"(,
+      {"set": {"game_manager": {"f_Munites": 0, "f_Seconds": 25}}}, )" +
+                       call("WatchVideo") + R"(,
       {"expect": {"all": [{"active": "PermissionForAd"}, {"time_scale": 0}, {"inactive": "PlayerCar"}]}},
-      )" + call("WatchVideo_yes") + R"(,
+      )" + call("WatchVideo_yes") +
+                       R"(,
       {"until": {"until": {"active": "youAreRewarded"}, "timeout": 5}},
       {"seconds": 0.6},
       {"expect": {"all": [{"active": "CurrentPlayer"}, {"inactive": "WatchVideoBtn"}, {"time_scale": 1}]}},
       {"expect": {"game_manager": {"f_Munites": 2}}},
-      )" + call("ok_RewardedPannel") + R"(,
+      )" + call("ok_RewardedPannel") +
+                       R"(,
       {"expect": {"all": [{"active": "PlayerCar"}, {"inactive": "youAreRewarded"}]}})");
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(ResultsTest, RewardWithoutNetworkShowsTheNoConnectionPanel) {
   test::ScratchDir dir;
-  auto r = test::runScript(dir, R"({"start": {"scene": "Gameplay", "level": 5}, "steps": [{"frames": 1}, )" + call("okbtn") +
-                                    R"(, {"network": "none"}, )" + call("WatchVideo") + ", " + call("WatchVideo_yes") + R"(,
+  auto r = test::runScript(dir, R"({"start": {"scene": "Gameplay", "level": 5}, "steps": [{"frames": 1}, )" +
+                                    call("okbtn") + R"(, {"network": "none"}, )" + call("WatchVideo") + ", " +
+                                    call("WatchVideo_yes") + R"(,
       {"expect": {"all": [{"active": "CheckInternet"}, {"inactive": "PermissionForAd"}, {"inactive": "ExtraControls"}]}},
-      )" + call("Ok_CheckInternet") + R"(,
+      )" + call("Ok_CheckInternet") +
+                                    R"(,
       {"expect": {"all": [{"inactive": "CheckInternet"}, {"active": "PlayerCar"}, {"active": "ExtraControls"}, {"time_scale": 1}]}}]})");
   EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -65,7 +65,12 @@ TEST(AdManagerSceneTest, OfflineStartRetriesOnRealSecondsAndStartsOnce) {
   for (const char* kind : {"interstitial", "banner", "rewarded"}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(find(r, "ad", {{"call", "create"}, {"ad", kind}}).size(), 1u);
-    EXPECT_EQ(find(r, "ad", {{"call", "load"}, {"ad", kind}, {"request", {{"keywords", {"game"}}, {"extras", {{"npa", "1"}}}}}}).size(), 1u);
+    EXPECT_EQ(find(r, "ad",
+                   {{"call", "load"},
+                    {"ad", kind},
+                    {"request", {{"keywords", {"game"}}, {"extras", {{"npa", "1"}}}}}})
+                  .size(),
+              1u);
   }
   EXPECT_TRUE(find(r, "log", {{"level", "error"}}).empty());
 }

@@ -29,7 +29,8 @@ struct AnalyticsEventsTest : ::testing::Test {
 
 TEST_F(AnalyticsEventsTest, ThreeArgumentFormsLogFirstTheTwoArgumentFormSendsNone) {
   AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelRestarted, " = 7");
-  AnalyticsTessel::EventReportAds(analyticsScenes::LevelsSelection, analyticsAdsEvents::Interstitial, "Loading");
+  AnalyticsTessel::EventReportAds(analyticsScenes::LevelsSelection, analyticsAdsEvents::Interstitial,
+                                  "Loading");
   AnalyticsTessel::EventReport(analyticsScenes::MainMenu, analyticsGameEvents::PlayButtonClicked);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "log: Initialize on Startup", "event: GamePlay LevelRestarted= = 7", "flush",
@@ -45,14 +46,16 @@ TEST_F(AnalyticsEventsTest, ReportEventsCarryTheLevelNumber) {
   std::vector<std::string> events;
   for (const auto& s : seen)
     if (s.starts_with("event: ")) events.push_back(s);
-  EXPECT_EQ(events, (std::vector<std::string>{"event: LevelsSelection LevelsSelected=5", "event: GamePlay PauseClicked=5",
+  EXPECT_EQ(events, (std::vector<std::string>{"event: LevelsSelection LevelsSelected=5",
+                                              "event: GamePlay PauseClicked=5",
                                               "event: MainMenu PlayButtonClicked=None"}));
 }
 
 TEST(AnalyticsVocabularyTest, MemberNamesAreTheWireText) {
   EXPECT_STREQ(memberName(analyticsScenes::LevelsSelection), "LevelsSelection");
   EXPECT_STREQ(memberName(analyticsScenes::MiniGame), "MiniGame");
-  EXPECT_STREQ(memberName(analyticsGameEvents::MovedToMainMenuFromLevelComplete), "MovedToMainMenuFromLevelComplete");
+  EXPECT_STREQ(memberName(analyticsGameEvents::MovedToMainMenuFromLevelComplete),
+               "MovedToMainMenuFromLevelComplete");
   EXPECT_STREQ(memberName(analyticsGameEvents::QuitedGame), "QuitedGame");
   EXPECT_STREQ(memberName(analyticsGameEvents::GamePlayStartWithLevel), "GamePlayStartWithLevel");
   EXPECT_STREQ(memberName(analyticsAdsEvents::RewardedAdShown), "RewardedAdShown");

@@ -140,7 +140,8 @@ TEST(AdManagerRequestsTest, EveryRequestIsNonPersonalisedUnlessConsentIsStoredAs
     ASSERT_EQ(loads.size(), 5u);  // one of each at start-up, the next interstitial, the new banner
     for (const Notice* n : loads) {
       EXPECT_EQ(*field(*n, "request")->find("keywords"), Value(Value::List{"game"}));
-      EXPECT_EQ(*field(*n, "request")->find("extras"), c.npa ? Value(Value::Map{{"npa", "1"}}) : Value(Value::Map{}));
+      EXPECT_EQ(*field(*n, "request")->find("extras"),
+                c.npa ? Value(Value::Map{{"npa", "1"}}) : Value(Value::Map{}));
     }
     // The mediation partner hears the stored answer before the service starts, and nothing when
     // there is none.

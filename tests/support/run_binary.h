@@ -29,7 +29,8 @@ class ScratchDir {
 };
 
 // `args` are put after the binary; the script is written to the scratch folder first.
-RunResult runScript(const ScratchDir& dir, const std::string& script, const std::vector<std::string>& args = {"--fresh"});
+RunResult runScript(const ScratchDir& dir, const std::string& script,
+                    const std::vector<std::string>& args = {"--fresh"});
 RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args);
 
 }  // namespace mr::test

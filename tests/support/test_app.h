@@ -19,7 +19,8 @@ class CodeScenes : public SceneSource {
 
 struct TestApp {
   explicit TestApp(std::function<void(TypeRegistry&)> registerTypes = {},
-                   std::vector<SceneEntry> table = {{0, "Zero", "zero"}, {1, "One", "one"}, {2, "Two", "two"}});
+                   std::vector<SceneEntry> table = {
+                       {0, "Zero", "zero"}, {1, "One", "one"}, {2, "Two", "two"}});
 
   World& world() { return app->world(); }
   // Runs n frames of 1/30 s real time.
@@ -27,7 +28,9 @@ struct TestApp {
     for (int i = 0; i < n; ++i) app->frame(dt);
   }
   void seconds(double s, double dt = 1.0 / 30.0) { frames(static_cast<int>(s / dt + 0.5), dt); }
-  bool logged(LogLevel level, std::string_view fragment) const { return app->log().contains(level, fragment); }
+  bool logged(LogLevel level, std::string_view fragment) const {
+    return app->log().contains(level, fragment);
+  }
 
   TypeRegistry types;
   std::shared_ptr<CodeScenes> scenes = std::make_shared<CodeScenes>();

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/runner/runner.h"
-#include "tests/support/empty_scenes.h"
-#include "tests/support/trace_query.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/analytics/analytics.h"
+#include "tests/support/empty_scenes.h"
+#include "tests/support/trace_query.h"
 
 namespace mr::runner {
 namespace {
@@ -99,7 +99,10 @@ TEST(AdsStepsTest, TheSectionSetsTheNetworkAndTheStepChangesIt) {
         {{"expect", {{"trace", {{"type", "ad_event"}, {"event", "closed"}}}}}}}},
   };
   ASSERT_EQ(h.run(script), 0) << h.err.str();
-  EXPECT_EQ(h.count("ad", {{"call", "load"}, {"ad", "interstitial"}, {"request", {{"keywords", {"game"}}, {"extras", json::object()}}}}), 2u);
+  EXPECT_EQ(h.count("ad", {{"call", "load"},
+                           {"ad", "interstitial"},
+                           {"request", {{"keywords", {"game"}}, {"extras", json::object()}}}}),
+            2u);
   EXPECT_EQ(h.count("ad_event", {{"event", "opened"}}), 1u);
 }
 

@@ -24,7 +24,9 @@ struct Probe : Component {
     if (gJournal) gJournal->push_back(label + ":" + what);
   }
   void Ping() { note("ping"); }
-  static void describe(TypeBuilder<Probe>& t) { t.field("label", &Probe::label).method("Ping", &Probe::Ping); }
+  static void describe(TypeBuilder<Probe>& t) {
+    t.field("label", &Probe::label).method("Ping", &Probe::Ping);
+  }
 };
 
 struct EngineTest : ::testing::Test {
@@ -157,7 +159,9 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndPointsInnerReferencesAtTheCopy) {
   struct Linker : Component {
     ObjectRef other;
     float speed = 0;
-    static void describe(TypeBuilder<Linker>& b) { b.field("other", &Linker::other).field("speed", &Linker::speed); }
+    static void describe(TypeBuilder<Linker>& b) {
+      b.field("other", &Linker::other).field("speed", &Linker::speed);
+    }
   };
   test::TestApp local{[](TypeRegistry& r) { r.add<Linker>("Linker"); }};
   GameObject& root = local.world().create("Tmpl");
@@ -184,7 +188,9 @@ TEST_F(EngineTest, MethodsByNameCheckTheirArguments) {
     std::string text;
     void SetLevel(int n) { got = n; }
     void Say(std::string s) { text = std::move(s); }
-    static void describe(TypeBuilder<Takes>& b) { b.method("SetLevel", &Takes::SetLevel).method("Say", &Takes::Say); }
+    static void describe(TypeBuilder<Takes>& b) {
+      b.method("SetLevel", &Takes::SetLevel).method("Say", &Takes::Say);
+    }
   };
   test::TestApp local{[](TypeRegistry& r) { r.add<Takes>("Takes"); }};
   auto& c = local.world().create("T").addComponent<Takes>();

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/runner/runner.h"
-#include "tests/support/empty_scenes.h"
-#include "tests/support/trace_query.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "tests/support/empty_scenes.h"
+#include "tests/support/trace_query.h"
 
 namespace mr::runner {
 namespace {

@@ -73,7 +73,7 @@ TEST_F(SceneFileTest, BuildsTheTreeWithFieldsSetBeforeAnyHookRuns) {
   EXPECT_NEAR(gate->localEulerAngles().y, 90, 1e-3);
   Door* d = gate->getComponent<Door>();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->speedAtAwake, 2.5f);  // fields were there when it woke
+  EXPECT_EQ(d->speedAtAwake, 2.5f);                                // fields were there when it woke
   EXPECT_EQ(d->targetAtAwake.get(), t.world().find("Yard/Post"));  // a forward reference, resolved
   EXPECT_EQ(d->stage, 3);
   EXPECT_EQ(d->label, "north");
@@ -128,12 +128,15 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndWhatWasExpected) {
 
 TEST_F(SceneFileTest, ReferenceToAnObjectWithoutTheComponentIsReportedWhenBuilt) {
   std::string error;
-  auto scene = prepare(R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"twin": {"ref": "B"}}}]},
+  auto scene = prepare(
+      R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"twin": {"ref": "B"}}}]},
                                        {"name": "B"}]})",
-                       error);
+      error);
   ASSERT_TRUE(scene) << error;
   scene->build(t.world());
-  EXPECT_TRUE(t.logged(LogLevel::Error, "level.json: /objects/0/components/0/fields/twin: object \"B\" carries no such component"));
+  EXPECT_TRUE(
+      t.logged(LogLevel::Error,
+               "level.json: /objects/0/components/0/fields/twin: object \"B\" carries no such component"));
   EXPECT_FALSE(t.world().find("A")->getComponent<Door>()->twin);
 }
 
@@ -145,7 +148,8 @@ TEST_F(SceneFileTest, SourceReadsOnlyInsideItsFolder) {
   EXPECT_FALSE(source.prepare({0, "Abs", "/etc/passwd"}, error));
   EXPECT_NE(error.find("outside the scene folder"), std::string::npos) << error;
   EXPECT_FALSE(source.prepare({0, "Missing", "missing.json"}, error));
-  EXPECT_NE(error.find("/nonexistent-folder/missing.json: cannot read the scene file"), std::string::npos) << error;
+  EXPECT_NE(error.find("/nonexistent-folder/missing.json: cannot read the scene file"), std::string::npos)
+      << error;
 }
 
 }  // namespace
