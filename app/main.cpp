@@ -33,10 +33,11 @@ usage:
 Script "start": "scene" (build index or name, default 0), "level", "network"
 ("none" | "carrier" | "local"), "screen" [w, h], "prefs" (keys stored before launch:
 integers as ints, other numbers as floats, texts as strings, {"float": 1} forces a float).
-Steps run in order after the first scene has loaded, each an object with one key:
-  frames, seconds, until {until, timeout}, call, set, move, network, screen, restart,
-  load (a scene by index or name, as the game loads one), dump, expect, and the steps of the facilities (press, pointer_down, pointer_up, slider,
-  toggle, text, trigger, collision, drive, input, ads).
+Steps run in order after the first scene has loaded. O names an object: "Name" (the first
+active object of that name) or {"with": "ComponentType"} (the first active object carrying it).
+)";
+
+constexpr const char* kUsageEnd = R"(
 Every trace line has "frame" (frames since the first launch, counted on across restarts),
 "t" and "rt" (scaled and real seconds since the first launch) and "type".
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
       return std::string(argv[++i]);
     };
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      // The steps and conditions describe themselves to the runner.
+      std::cout << kUsage << mr::runner::Runner({}, std::cerr).usage() << kUsageEnd;
       return 0;
     } else if (a == "--headless") {
       headless = true;

@@ -99,16 +99,19 @@ void registerAdsSteps(Runner& runner) {
     AnalyticsService::install(app, std::make_unique<JsonLinesAnalytics>(app, analytics));
   });
 
-  runner.addStep("ads", [current](Runner& r, const json& v) {
-    SimulatedAdService& ads = simulatedAds(r);
-    SimulatedAdSettings s = ads.settings();
-    std::optional<AdKind> click;
-    applyAdsKeys(v, s, "ads", true, &click);
-    std::string error;
-    if (!ads.setSettings(s, error)) throw StepError("ads: " + error);
-    *current = s;
-    if (click && !ads.click(*click, error)) throw StepError("ads: click: " + error);
-  });
+  runner.addStep("ads",
+                 "{\"fill\": F, \"load_seconds\": S, ..., \"click\": \"banner\" or \"interstitial\"}  the "
+                 "advert network",
+                 [current](Runner& r, const json& v) {
+                   SimulatedAdService& ads = simulatedAds(r);
+                   SimulatedAdSettings s = ads.settings();
+                   std::optional<AdKind> click;
+                   applyAdsKeys(v, s, "ads", true, &click);
+                   std::string error;
+                   if (!ads.setSettings(s, error)) throw StepError("ads: " + error);
+                   *current = s;
+                   if (click && !ads.click(*click, error)) throw StepError("ads: click: " + error);
+                 });
 }
 
 }  // namespace mr::runner

@@ -36,28 +36,31 @@ bool flag(const char* condition, const json& v, const char* key, bool actual) {
 }  // namespace
 
 void registerAudioSteps(Runner& runner) {
-  runner.addCondition("audio", [](Runner& r, const json& v) {
-    onlyKeys("audio", v, {"object", "playing", "paused", "audible"});
-    if (!v.contains("object") || v.size() < 2)
-      throw StepError(
-          "audio: expected {\"object\": O} and at least one of \"playing\", \"paused\", \"audible\"");
-    GameObject& o = r.object(v["object"], true);
-    AudioSource* s = o.getComponent<AudioSource>();
-    if (!s) throw StepError("audio: object \"" + o.name() + "\" carries no AudioSource");
-    bool playing = flag("audio", v, "playing", s->isPlaying());
-    bool paused = flag("audio", v, "paused", s->isPaused());
-    bool audible = flag("audio", v, "audible", s->isAudible());
-    return playing && paused && audible;
-  });
-  runner.addCondition("audio_listener", [](Runner& r, const json& v) {
-    onlyKeys("audio_listener", v, {"pause", "volume"});
-    AudioSystem& audio = AudioSystem::of(r.app());
-    bool pause = flag("audio_listener", v, "pause", audio.paused());
-    if (v.contains("volume") && !v["volume"].is_number())
-      throw StepError("audio_listener: \"volume\": expected a number");
-    bool volume = !v.contains("volume") || std::abs(v["volume"].get<double>() - audio.volume()) <= 1e-4;
-    return pause && volume;
-  });
+  runner.addCondition(
+      "audio", "{\"object\": O, \"playing\": B, \"paused\": B, \"audible\": B}  what a source does",
+      [](Runner& r, const json& v) {
+        onlyKeys("audio", v, {"object", "playing", "paused", "audible"});
+        if (!v.contains("object") || v.size() < 2)
+          throw StepError(
+              "audio: expected {\"object\": O} and at least one of \"playing\", \"paused\", \"audible\"");
+        GameObject& o = r.object(v["object"], true);
+        AudioSource* s = o.getComponent<AudioSource>();
+        if (!s) throw StepError("audio: object \"" + o.name() + "\" carries no AudioSource");
+        bool playing = flag("audio", v, "playing", s->isPlaying());
+        bool paused = flag("audio", v, "paused", s->isPaused());
+        bool audible = flag("audio", v, "audible", s->isAudible());
+        return playing && paused && audible;
+      });
+  runner.addCondition(
+      "audio_listener", "{\"pause\": B, \"volume\": V}  the listener", [](Runner& r, const json& v) {
+        onlyKeys("audio_listener", v, {"pause", "volume"});
+        AudioSystem& audio = AudioSystem::of(r.app());
+        bool pause = flag("audio_listener", v, "pause", audio.paused());
+        if (v.contains("volume") && !v["volume"].is_number())
+          throw StepError("audio_listener: \"volume\": expected a number");
+        bool volume = !v.contains("volume") || std::abs(v["volume"].get<double>() - audio.volume()) <= 1e-4;
+        return pause && volume;
+      });
 }
 
 }  // namespace mr::runner

@@ -89,94 +89,130 @@ json storeValue(const StoreValue& v) {
 }  // namespace
 
 void Runner::registerBuiltins() {
-  addStep("frames", [](Runner& r, const json& v) { r.runFrames(v.get<int>()); });
-  addStep("seconds",
-          [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); });
-  addStep("until", [](Runner& r, const json& v) {
-    int limit = framesFor(v["timeout"].get<double>(), r.options().fps);
-    for (int i = 0; i <= limit; ++i) {
-      if (r.evaluate(v["until"])) return;
-      if (i < limit) r.runFrames(1);
-    }
-    throw StepError("condition " + v["until"].dump() + " did not hold within " + v["timeout"].dump() + " s");
-  });
-  addStep("expect", [](Runner&, const json&) {});  // handled by runStep
+  addStep(
+      "frames", "N  run N frames (each 1/fps s)", [](Runner& r, const json& v) { r.runFrames(v.get<int>()); },
+      [](const Runner&, const json& v) {
+        if (!(v.is_number_integer() && v.get<int>() >= 0))
+          throw ShapeError("", "expected a number that is not negative");
+      });
+  addStep(
+      "seconds", "S  run the frames of S seconds",
+      [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); },
+      [](const Runner&, const json& v) {
+        if (!(v.is_number() && v.get<double>() >= 0))
+          throw ShapeError("", "expected a number that is not negative");
+      });
+  auto checkUntil = [](const Runner& r, const json& v) {
+    if (!v.is_object() || !v.contains("until") || !v.contains("timeout") || !v["timeout"].is_number())
+      throw ShapeError("", "expected {\"until\": COND, \"timeout\": seconds}");
+    r.checkCondition(v["until"], "/until");
+  };
+  addStep(
+      "until", "{\"until\": COND, \"timeout\": S}  run frames until COND holds; fails after S seconds",
+      [](Runner& r, const json& v) {
+        int limit = framesFor(v["timeout"].get<double>(), r.options().fps);
+        for (int i = 0; i <= limit; ++i) {
+          if (r.evaluate(v["until"])) return;
+          if (i < limit) r.runFrames(1);
+        }
+        throw StepError("condition " + v["until"].dump() + " did not hold within " + v["timeout"].dump() +
+                        " s");
+      },
+      checkUntil);
+  addStep(
+      "expect", "COND  stop the run with status 1 unless COND holds now",
+      [](Runner& r, const json& v) {
+        if (!r.evaluate(v)) throw ExpectationFailed("expected " + shortText(v));
+      },
+      [](const Runner& r, const json& v) { r.checkCondition(v, ""); });
 
-  addStep("call", [](Runner& r, const json& v) {
-    const std::string& type = str(v, "component", "the component type");
-    const std::string& method = str(v, "method", "the method name");
-    Component& c = r.component(v, type);
-    const MethodInfo* m = c.type().method(method);
-    if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
-    Value arg;
-    if (v.contains("args")) {
-      if (!v["args"].is_array() || v["args"].size() > 1)
-        throw StepError("\"args\": expected [] or [one value]");
-      if (!v["args"].empty()) arg = fromJson(v["args"][0]);
-    }
-    std::string error;
-    bool ok = true;
-    c.world().guarded(c, m->name.c_str(), [&] { ok = invokeMethod(*m, &c, arg, error); });
-    if (!ok) throw StepError(type + "." + method + ": " + error);
-  });
+  addStep("call", "{\"component\": T, \"method\": M, \"args\": [V], \"object\": O}  call a method by name",
+          [](Runner& r, const json& v) {
+            const std::string& type = str(v, "component", "the component type");
+            const std::string& method = str(v, "method", "the method name");
+            Component& c = r.component(v, type);
+            const MethodInfo* m = c.type().method(method);
+            if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
+            Value arg;
+            if (v.contains("args")) {
+              if (!v["args"].is_array() || v["args"].size() > 1)
+                throw StepError("\"args\": expected [] or [one value]");
+              if (!v["args"].empty()) arg = fromJson(v["args"][0]);
+            }
+            std::string error;
+            bool ok = true;
+            c.world().guarded(c, m->name.c_str(), [&] { ok = invokeMethod(*m, &c, arg, error); });
+            if (!ok) throw StepError(type + "." + method + ": " + error);
+          });
 
-  addStep("set", [](Runner& r, const json& v) {
-    if (v.is_object() && v.contains("game_manager")) {
-      const TypeInfo& gm = gameManager(r);
-      const json& fields = v["game_manager"];
-      if (!fields.is_object()) throw StepError("game_manager: expected an object of fields and values");
-      for (auto it = fields.begin(); it != fields.end(); ++it) {
-        const FieldInfo* f = gm.field(it.key());
-        if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
-        std::string error;
-        if (!f->set(gm.instance(), fieldValue(r, *f, it.value()), error))
-          throw StepError("GameManager." + it.key() + ": " + error);
-      }
-      return;
-    }
-    const std::string& type = str(v, "component", "the component type");
-    const std::string& field = str(v, "field", "the field name");
-    if (!v.contains("value")) throw StepError("expected \"value\"");
-    Component& c = r.component(v, type);
-    const FieldInfo* f = c.type().field(field);
-    if (!f) throw StepError(type + " has no field \"" + field + "\"");
-    std::string error;
-    if (!f->set(&c, fieldValue(r, *f, v["value"]), error)) throw StepError(type + "." + field + ": " + error);
-  });
+  addStep("set",
+          "{\"component\": T, \"field\": F, \"value\": V, \"object\": O} or {\"game_manager\": {F: V}}  set "
+          "fields",
+          [](Runner& r, const json& v) {
+            if (v.is_object() && v.contains("game_manager")) {
+              const TypeInfo& gm = gameManager(r);
+              const json& fields = v["game_manager"];
+              if (!fields.is_object())
+                throw StepError("game_manager: expected an object of fields and values");
+              for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const FieldInfo* f = gm.field(it.key());
+                if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
+                std::string error;
+                if (!f->set(gm.instance(), fieldValue(r, *f, it.value()), error))
+                  throw StepError("GameManager." + it.key() + ": " + error);
+              }
+              return;
+            }
+            const std::string& type = str(v, "component", "the component type");
+            const std::string& field = str(v, "field", "the field name");
+            if (!v.contains("value")) throw StepError("expected \"value\"");
+            Component& c = r.component(v, type);
+            const FieldInfo* f = c.type().field(field);
+            if (!f) throw StepError(type + " has no field \"" + field + "\"");
+            std::string error;
+            if (!f->set(&c, fieldValue(r, *f, v["value"]), error))
+              throw StepError(type + "." + field + ": " + error);
+          });
 
-  addStep("move", [](Runner& r, const json& v) {
-    if (!v.is_object() || !v.contains("object")) throw StepError("expected \"object\"");
-    GameObject& o = r.object(v["object"]);
-    std::string space = v.value("space", "world");
-    if (space != "world" && space != "local") throw StepError("\"space\": expected \"world\" or \"local\"");
-    if (!v.contains("position") && !v.contains("rotation"))
-      throw StepError("expected \"position\" or \"rotation\"");
-    if (v.contains("position")) {
-      Vec3 p = vec3(v["position"], "position");
-      space == "world" ? o.setPosition(p) : o.setLocalPosition(p);
-    }
-    if (v.contains("rotation")) {
-      Vec3 e = vec3(v["rotation"], "rotation");
-      space == "world" ? o.setEulerAngles(e) : o.setLocalEulerAngles(e);
-    }
-  });
+  addStep("move",
+          "{\"object\": O, \"position\": [x, y, z], \"rotation\": [x, y, z], \"space\": \"world\" or "
+          "\"local\"}  place an object",
+          [](Runner& r, const json& v) {
+            if (!v.is_object() || !v.contains("object")) throw StepError("expected \"object\"");
+            GameObject& o = r.object(v["object"]);
+            std::string space = v.value("space", "world");
+            if (space != "world" && space != "local")
+              throw StepError("\"space\": expected \"world\" or \"local\"");
+            if (!v.contains("position") && !v.contains("rotation"))
+              throw StepError("expected \"position\" or \"rotation\"");
+            if (v.contains("position")) {
+              Vec3 p = vec3(v["position"], "position");
+              space == "world" ? o.setPosition(p) : o.setLocalPosition(p);
+            }
+            if (v.contains("rotation")) {
+              Vec3 e = vec3(v["rotation"], "rotation");
+              space == "world" ? o.setEulerAngles(e) : o.setLocalEulerAngles(e);
+            }
+          });
 
-  addStep("network", [](Runner& r, const json& v) {
-    Reachability n;
-    if (!v.is_string() || !parseReachability(v.get<std::string>(), n))
-      throw StepError("expected \"none\", \"carrier\" or \"local\"");
-    r.app().device().setReachability(n);
-  });
-  addStep("screen", [](Runner& r, const json& v) {
+  addStep("network", "\"none\", \"carrier\" or \"local\"  change the device's network",
+          [](Runner& r, const json& v) {
+            Reachability n;
+            if (!v.is_string() || !parseReachability(v.get<std::string>(), n))
+              throw StepError("expected \"none\", \"carrier\" or \"local\"");
+            r.app().device().setReachability(n);
+          });
+  addStep("screen", "[w, h]  change the screen size in pixels", [](Runner& r, const json& v) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
         v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
       throw StepError("expected [width, height] in pixels");
     r.app().device().setScreenSize(v[0].get<int>(), v[1].get<int>());
   });
-  addStep("restart", [](Runner& r, const json&) { r.launch(false); });
+  addStep("restart", "null  quit and launch the game again; the store stays",
+          [](Runner& r, const json&) { r.launch(false); });
   // Loads a scene from the table as the game would (at the end of the next frame), keeping what
   // lives across loads; a script uses it to reach a scene with shared state it has set first.
-  addStep("load", [](Runner& r, const json& v) {
+  addStep("load", "INDEX or NAME  load a scene of the table as the game does", [](Runner& r, const json& v) {
     SceneManager& scenes = r.app().scenes();
     const SceneEntry* e = v.is_number_integer() ? scenes.entry(v.get<int>())
                           : v.is_string()       ? scenes.entry(v.get<std::string>())
@@ -186,52 +222,53 @@ void Runner::registerBuiltins() {
     r.runFrames(1);
   });
 
-  addStep("dump", [](Runner& r, const json& v) {
-    json data;
-    std::string what;
-    if (v == "game_manager") {
-      const TypeInfo& gm = gameManager(r);
-      what = "game_manager";
-      data = dumpFields(gm, gm.instance());
-    } else if (v == "prefs") {
-      what = "prefs";
-      data = json::object();
-      for (const StoreEntry& e : r.app().store().entries())
-        data[e.key] = {{"kind", storeKindName(kindOf(e.value))}, {"value", storeValue(e.value)}};
-    } else if (v == "scene") {
-      what = "scene";
-      json active = {{"index", r.app().scenes().activeIndex()},
-                     {"name", r.app().scenes().activeName()},
-                     {"objects", json::array()}};
-      json kept = {{"name", "kept across loads"}, {"objects", json::array()}};
-      for (GameObject* o : r.app().world().roots())
-        collectNames(*o, o->sceneHandle() == World::kKeptScene ? kept["objects"] : active["objects"]);
-      data = json::array({active, kept});
-    } else if (v.is_object() && v.contains("object")) {
-      GameObject& o = r.object(v["object"], true);
-      what = o.name();
-      data = dumpObject(o);
-    } else {
-      throw StepError("expected \"game_manager\", \"prefs\", \"scene\" or {\"object\": O}");
-    }
-    r.trace("dump", {{"what", what}, {"data", data}});
-  });
+  addStep("dump", "\"game_manager\", \"prefs\", \"scene\" or {\"object\": O}  write a dump line to the trace",
+          [](Runner& r, const json& v) {
+            json data;
+            std::string what;
+            if (v == "game_manager") {
+              const TypeInfo& gm = gameManager(r);
+              what = "game_manager";
+              data = dumpFields(gm, gm.instance());
+            } else if (v == "prefs") {
+              what = "prefs";
+              data = json::object();
+              for (const StoreEntry& e : r.app().store().entries())
+                data[e.key] = {{"kind", storeKindName(kindOf(e.value))}, {"value", storeValue(e.value)}};
+            } else if (v == "scene") {
+              what = "scene";
+              json active = {{"index", r.app().scenes().activeIndex()},
+                             {"name", r.app().scenes().activeName()},
+                             {"objects", json::array()}};
+              json kept = {{"name", "kept across loads"}, {"objects", json::array()}};
+              for (GameObject* o : r.app().world().roots())
+                collectNames(*o, o->sceneHandle() == World::kKeptScene ? kept["objects"] : active["objects"]);
+              data = json::array({active, kept});
+            } else if (v.is_object() && v.contains("object")) {
+              GameObject& o = r.object(v["object"], true);
+              what = o.name();
+              data = dumpObject(o);
+            } else {
+              throw StepError("expected \"game_manager\", \"prefs\", \"scene\" or {\"object\": O}");
+            }
+            r.trace("dump", {{"what", what}, {"data", data}});
+          });
 
   // ---- conditions ----
-  addCondition("scene", [](Runner& r, const json& v) {
+  addCondition("scene", "INDEX or NAME  the active scene", [](Runner& r, const json& v) {
     if (v.is_number_integer()) return r.app().scenes().activeIndex() == v.get<int>();
     if (v.is_string()) return r.app().scenes().activeName() == v.get<std::string>();
     throw StepError("scene: expected a build index or a name");
   });
-  addCondition("active", [](Runner& r, const json& v) {
+  addCondition("active", "NAME  an active object of that name exists", [](Runner& r, const json& v) {
     if (!v.is_string()) throw StepError("active: expected an object name");
     return r.app().world().find(v.get<std::string>()) != nullptr;
   });
-  addCondition("inactive", [](Runner& r, const json& v) {
+  addCondition("inactive", "NAME  no active object of that name", [](Runner& r, const json& v) {
     if (!v.is_string()) throw StepError("inactive: expected an object name");
     return r.app().world().find(v.get<std::string>()) == nullptr;
   });
-  addCondition("game_manager", [](Runner& r, const json& v) {
+  addCondition("game_manager", "{F: V}  the shared GameManager's fields", [](Runner& r, const json& v) {
     const TypeInfo& gm = gameManager(r);
     if (!v.is_object()) throw StepError("game_manager: expected an object of fields and values");
     for (auto it = v.begin(); it != v.end(); ++it) {
@@ -241,37 +278,39 @@ void Runner::registerBuiltins() {
     }
     return true;
   });
-  addCondition("prefs", [](Runner& r, const json& v) {
-    if (!v.is_object()) throw StepError("prefs: expected an object of keys and values");
-    Store& s = r.app().store();
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      bool present = s.hasKey(it.key());
-      if (it.value().is_null()) {
-        if (present) return false;
-        continue;
-      }
-      if (!present) return false;
-      json actual;
-      for (const StoreEntry& e : s.entries())
-        if (e.key == it.key()) actual = storeValue(e.value);
-      if (!matches(it.value(), actual)) return false;
-    }
-    return true;
-  });
-  addCondition("time_scale", [](Runner& r, const json& v) {
+  addCondition("prefs", "{KEY: V or null}  stored values (null: the key is absent)",
+               [](Runner& r, const json& v) {
+                 if (!v.is_object()) throw StepError("prefs: expected an object of keys and values");
+                 Store& s = r.app().store();
+                 for (auto it = v.begin(); it != v.end(); ++it) {
+                   bool present = s.hasKey(it.key());
+                   if (it.value().is_null()) {
+                     if (present) return false;
+                     continue;
+                   }
+                   if (!present) return false;
+                   json actual;
+                   for (const StoreEntry& e : s.entries())
+                     if (e.key == it.key()) actual = storeValue(e.value);
+                   if (!matches(it.value(), actual)) return false;
+                 }
+                 return true;
+               });
+  addCondition("time_scale", "X  the game's time scale", [](Runner& r, const json& v) {
     if (!v.is_number()) throw StepError("time_scale: expected a number");
     return std::abs(r.app().time().timeScale() - v.get<double>()) <= 1e-4;
   });
-  addCondition("field", [](Runner& r, const json& v) {
-    const std::string& type = str(v, "component", "the component type");
-    const std::string& field = str(v, "field", "the field name");
-    if (!v.contains("value")) throw StepError("field: expected \"value\"");
-    Component& c = r.component(v, type);
-    const FieldInfo* f = c.type().field(field);
-    if (!f) throw StepError(type + " has no field \"" + field + "\"");
-    return matches(v["value"], toJson(f->get(&c)));
-  });
-  addCondition("text", [](Runner& r, const json& v) {
+  addCondition("field", "{\"component\": T, \"field\": F, \"value\": V, \"object\": O}  a component's field",
+               [](Runner& r, const json& v) {
+                 const std::string& type = str(v, "component", "the component type");
+                 const std::string& field = str(v, "field", "the field name");
+                 if (!v.contains("value")) throw StepError("field: expected \"value\"");
+                 Component& c = r.component(v, type);
+                 const FieldInfo* f = c.type().field(field);
+                 if (!f) throw StepError(type + " has no field \"" + field + "\"");
+                 return matches(v["value"], toJson(f->get(&c)));
+               });
+  addCondition("text", "{\"object\": O, \"value\": S}  the text a label shows", [](Runner& r, const json& v) {
     if (!v.is_object() || !v.contains("object") || !v.contains("value"))
       throw StepError("text: expected object and value");
     GameObject& o = r.object(v["object"], true);
@@ -279,22 +318,32 @@ void Runner::registerBuiltins() {
       if (const FieldInfo* f = c->type().field("text")) return matches(v["value"], toJson(f->get(c.get())));
     throw StepError("object \"" + o.name() + "\" carries no text label");
   });
-  addCondition("trace", [](Runner& r, const json& v) {
-    if (!v.is_object() || !v.contains("type")) throw StepError("trace: expected an object with \"type\"");
-    for (const json& line : r.traceLines()) {
-      bool all = true;
-      for (auto it = v.begin(); it != v.end() && all; ++it)
-        all = line.contains(it.key()) && matches(it.value(), line[it.key()]);
-      if (all) return true;
-    }
-    return false;
-  });
-  addCondition("not", [](Runner& r, const json& v) { return !r.evaluate(v); });
-  addCondition("all", [](Runner& r, const json& v) {
-    for (const json& c : v)
-      if (!r.evaluate(c)) return false;
-    return true;
-  });
+  addCondition("trace", "{\"type\": T, KEY: V, ...}  a trace line so far has these values",
+               [](Runner& r, const json& v) {
+                 if (!v.is_object() || !v.contains("type"))
+                   throw StepError("trace: expected an object with \"type\"");
+                 for (const json& line : r.traceLines()) {
+                   bool all = true;
+                   for (auto it = v.begin(); it != v.end() && all; ++it)
+                     all = line.contains(it.key()) && matches(it.value(), line[it.key()]);
+                   if (all) return true;
+                 }
+                 return false;
+               });
+  addCondition(
+      "not", "COND  COND does not hold", [](Runner& r, const json& v) { return !r.evaluate(v); },
+      [](const Runner& r, const json& v) { r.checkCondition(v, ""); });
+  addCondition(
+      "all", "[COND, ...]  every condition holds",
+      [](Runner& r, const json& v) {
+        for (const json& c : v)
+          if (!r.evaluate(c)) return false;
+        return true;
+      },
+      [](const Runner& r, const json& v) {
+        if (!v.is_array()) throw ShapeError("", "expected an array of conditions");
+        for (std::size_t i = 0; i < v.size(); ++i) r.checkCondition(v[i], "/" + std::to_string(i));
+      });
 }
 
 }  // namespace mr::runner

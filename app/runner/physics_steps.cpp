@@ -164,10 +164,20 @@ void inputStep(Runner& r, const json& v) {
 }  // namespace
 
 void registerPhysicsSteps(Runner& runner) {
-  runner.addStep("trigger", [](Runner& r, const json& v) { contactStep(r, v, true); });
-  runner.addStep("collision", [](Runner& r, const json& v) { contactStep(r, v, false); });
-  runner.addStep("drive", driveStep);
-  runner.addStep("input", inputStep);
+  runner.addStep("trigger",
+                 "{\"event\": \"enter\", \"stay\" or \"exit\", \"object\": O, \"other\": O2}  hand over a "
+                 "trigger contact",
+                 [](Runner& r, const json& v) { contactStep(r, v, true); });
+  runner.addStep("collision",
+                 "{\"event\": \"enter\" or \"stay\", \"object\": O, \"other\": O2}  hand over a collision",
+                 [](Runner& r, const json& v) { contactStep(r, v, false); });
+  runner.addStep("drive",
+                 "{\"object\": O, \"to\": O2 or [x, y, z], \"speed\": S, \"radius\": R, \"timeout\": T}  "
+                 "move a body kinematically",
+                 driveStep);
+  runner.addStep("input",
+                 "{\"throttle\": V, \"brake\": V, \"steer\": V, \"handbrake\": B}  the player's car inputs",
+                 inputStep);
 }
 
 }  // namespace mr::runner

@@ -11,12 +11,12 @@
 
 namespace mr::runner {
 
-namespace {
-
-std::string describe(const json& j) {
+std::string shortText(const json& j) {
   std::string s = j.dump();
   return s.size() > 120 ? s.substr(0, 117) + "..." : s;
 }
+
+namespace {
 
 // The step or condition name: the single key of its object.
 const std::string& onlyKey(const json& j) {
@@ -36,14 +36,66 @@ Runner::~Runner() {
   if (traceOut_) traceOut_->flush();
 }
 
-void Runner::addStep(std::string name, StepHandler handler) {
-  steps_[std::move(name)] = std::move(handler);
+template <typename Handler>
+const Runner::Entry<Handler>* Runner::Table<Handler>::find(const std::string& name) const {
+  for (const auto& e : entries)
+    if (e.name == name) return &e;
+  return nullptr;
 }
-void Runner::addCondition(std::string name, ConditionHandler handler) {
-  conditions_[std::move(name)] = std::move(handler);
+
+template <typename Handler>
+void Runner::Table<Handler>::add(Entry<Handler> e) {
+  for (auto& existing : entries)
+    if (existing.name == e.name) {
+      existing = std::move(e);
+      return;
+    }
+  entries.push_back(std::move(e));
+}
+
+void Runner::addStep(std::string name, std::string usage, StepHandler handler, ShapeCheck check) {
+  steps_.add({std::move(name), std::move(usage), std::move(handler), std::move(check)});
+}
+void Runner::addCondition(std::string name, std::string usage, ConditionHandler handler, ShapeCheck check) {
+  conditions_.add({std::move(name), std::move(usage), std::move(handler), std::move(check)});
 }
 void Runner::addLaunchHook(LaunchHook hook) {
   launchHooks_.push_back(std::move(hook));
+}
+
+std::string Runner::usage() const {
+  std::string out;
+  // "  name            form  what it does", the description on a line of its own when long.
+  auto lines = [&](const auto& table) {
+    for (const auto& e : table.entries) {
+      std::string line = "  " + e.name;
+      line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
+      line += e.usage;
+      const std::size_t gap = e.usage.find("  ");
+      if (line.size() > 100 && gap != std::string::npos)
+        line = line.substr(0, line.size() - e.usage.size() + gap) + "\n" + std::string(20, ' ') +
+               e.usage.substr(gap + 2);
+      out += line + "\n";
+    }
+  };
+  out += "Steps (each an object with one key: {\"NAME\": VALUE}):\n";
+  lines(steps_);
+  out += "Conditions (for expect and until, the same form):\n";
+  lines(conditions_);
+  return out;
+}
+
+void Runner::checkCondition(const json& cond, const std::string& at) const {
+  const std::string& k = onlyKey(cond);
+  if (k.empty()) throw ShapeError(at, "expected a condition: an object with one key");
+  const auto* e = conditions_.find(k);
+  if (!e) throw ShapeError(at + "/" + k, "unknown condition \"" + k + "\"");
+  if (!e->check) return;
+  try {
+    e->check(*this, cond[k]);
+  } catch (const ShapeError& inner) {
+    throw ShapeError(at + "/" + k + inner.at, inner.what());
+  }
 }
 
 // ---------------------------------------------------------------- loading the script
@@ -116,33 +168,18 @@ bool Runner::load() {
   }
   if (script_.contains("ads") && !script_["ads"].is_object()) return fail("/ads", "expected an object");
   const json& steps = script_["steps"];
-  std::function<bool(const json&, const std::string&)> checkCond = [&](const json& c, const std::string& p) {
-    const std::string& k = onlyKey(c);
-    if (k.empty()) return fail(p, "expected a condition: an object with one key");
-    if (!conditions_.count(k)) return fail(p + "/" + k, "unknown condition \"" + k + "\"");
-    if (k == "not") return checkCond(c[k], p + "/not");
-    if (k == "all") {
-      if (!c[k].is_array()) return fail(p + "/all", "expected an array of conditions");
-      for (std::size_t i = 0; i < c[k].size(); ++i)
-        if (!checkCond(c[k][i], p + "/all/" + std::to_string(i))) return false;
-    }
-    return true;
-  };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     std::string p = "/steps/" + std::to_string(i);
     const std::string& k = onlyKey(steps[i]);
     if (k.empty()) return fail(p, "expected a step: an object with one key");
-    if (!steps_.count(k)) return fail(p + "/" + k, "unknown step \"" + k + "\"");
-    const json& v = steps[i][k];
-    if ((k == "frames" && !(v.is_number_integer() && v.get<int>() >= 0)) ||
-        (k == "seconds" && !(v.is_number() && v.get<double>() >= 0)))
-      return fail(p + "/" + k, "expected a number that is not negative");
-    if (k == "expect" && !checkCond(v, p + "/expect")) return false;
-    if (k == "until") {
-      if (!v.is_object() || !v.contains("until") || !v.contains("timeout") || !v["timeout"].is_number())
-        return fail(p + "/until", "expected {\"until\": COND, \"timeout\": seconds}");
+    const auto* step = steps_.find(k);
+    if (!step) return fail(p + "/" + k, "unknown step \"" + k + "\"");
+    if (!step->check) continue;
+    try {
+      step->check(*this, steps[i][k]);
+    } catch (const ShapeError& e) {
+      return fail(p + "/" + k + e.at, e.what());
     }
-    if (k == "until" && !checkCond(v["until"], p + "/until/until")) return false;
   }
   return true;
 }
@@ -220,7 +257,7 @@ void Runner::launch(bool first) {
 
   if (first && start.contains("level")) {
     json gm = {{"i_CurrentLevel", start["level"]}};
-    steps_.at("set")(*this, json{{"game_manager", gm}});
+    steps_.find("set")->handler(*this, json{{"game_manager", gm}});
   }
   for (auto& hook : launchHooks_) hook(*this, *app_);
 
@@ -283,40 +320,28 @@ int Runner::run() {
   }
   const json& steps = script_["steps"];
   for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& k = onlyKey(steps[i]);
     try {
-      runStep(i, steps[i]);
+      steps_.find(k)->handler(*this, steps[i][k]);
+    } catch (const ExpectationFailed& e) {
+      trace("expect_failed", {{"step", i}, {"detail", e.what()}});
+      err_ << options_.script.string() << ": step " << i << ": expectation failed: " << e.what() << "\n";
+      return 1;
     } catch (const StepError& e) {
-      if (std::string_view(e.what()).starts_with("expectation failed")) {
-        err_ << options_.script.string() << ": step " << i << ": " << e.what() << "\n";
-      } else {
-        trace("step_failed", {{"step", i}, {"reason", e.what()}});
-        err_ << options_.script.string() << ": step " << i << " " << describe(steps[i]) << ": " << e.what()
-             << "\n";
-      }
+      trace("step_failed", {{"step", i}, {"reason", e.what()}});
+      err_ << options_.script.string() << ": step " << i << " " << shortText(steps[i]) << ": " << e.what()
+           << "\n";
       return 1;
     }
   }
   return 0;
 }
 
-void Runner::runStep(std::size_t index, const json& step) {
-  const std::string& k = onlyKey(step);
-  if (k == "expect") {
-    if (!evaluate(step[k])) {
-      std::string detail = "expected " + describe(step[k]);
-      trace("expect_failed", {{"step", index}, {"detail", detail}});
-      throw StepError("expectation failed: " + detail);
-    }
-    return;
-  }
-  steps_.at(k)(*this, step[k]);
-}
-
 bool Runner::evaluate(const json& cond) {
   const std::string& k = onlyKey(cond);
-  auto it = conditions_.find(k);
-  if (it == conditions_.end()) throw StepError("unknown condition " + describe(cond));
-  return it->second(*this, cond[k]);
+  const auto* e = conditions_.find(k);
+  if (!e) throw StepError("unknown condition " + shortText(cond));
+  return e->handler(*this, cond[k]);
 }
 
 // ---------------------------------------------------------------- objects and values
@@ -339,7 +364,7 @@ GameObject& Runner::object(const json& named, bool includeInactive) {
       throw StepError("no active object carrying " + type);
     return c->object();
   }
-  throw StepError("expected an object name or {\"with\": \"ComponentType\"}, got " + describe(named));
+  throw StepError("expected an object name or {\"with\": \"ComponentType\"}, got " + shortText(named));
 }
 
 Component& Runner::component(const json& step, const std::string& type) {

@@ -2,15 +2,18 @@
 // The headless runner: runs the game at a fixed frame rate, feeds it the steps of a script and
 // writes the trace (one JSON line per thing the game did that someone would notice).
 //
-// Facilities add their own steps and conditions through addStep / addCondition, from a
-// register...Steps(Runner&) function listed in extensions.cpp.
+// Every step and condition describes itself when it is added: its name, its usage line (shown by
+// `milkrun --help`), what it does, and optionally a check of its value run when the script loads.
+// Facilities add theirs from a register...Steps(Runner&) function listed in extensions.cpp:
+//
+//   runner.addStep("frames", "N  run N frames", runFrames, checkFrames);
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,11 +43,27 @@ struct StepError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An expectation that did not hold: the run stops with status 1; the text says what was expected.
+struct ExpectationFailed : StepError {
+  using StepError::StepError;
+};
+
+// A step's or condition's value of the wrong shape, found when the script loads (status 2). `at` is
+// the JSON pointer of the fault below the value ("" for the value itself, "/until" for its key).
+struct ShapeError : std::runtime_error {
+  ShapeError(std::string pointer, const std::string& what)
+      : std::runtime_error(what), at(std::move(pointer)) {}
+  std::string at;
+};
+
 class Runner;
 // A step handler gets the step's value; it throws StepError when it cannot be done.
 using StepHandler = std::function<void(Runner&, const json& value)>;
 // A condition handler returns whether the condition holds now; it throws StepError when malformed.
 using ConditionHandler = std::function<bool(Runner&, const json& value)>;
+// Checks a value's shape when the script loads; throws ShapeError. Without one, the handler checks
+// the value when the step runs.
+using ShapeCheck = std::function<void(const Runner&, const json& value)>;
 // Called on every new app (at start and after a restart), before its first scene loads; the
 // script's top-level sections are there for the facilities that read them ("ads").
 using LaunchHook = std::function<void(Runner&, App&)>;
@@ -59,9 +78,15 @@ class Runner {
   // Runs it: 0 when every step ran and every expectation held, 1 otherwise.
   int run();
 
-  void addStep(std::string name, StepHandler handler);
-  void addCondition(std::string name, ConditionHandler handler);
+  // `usage` is one line: the value's form, two spaces, what the step does ("N  run N frames").
+  void addStep(std::string name, std::string usage, StepHandler handler, ShapeCheck check = {});
+  void addCondition(std::string name, std::string usage, ConditionHandler handler, ShapeCheck check = {});
   void addLaunchHook(LaunchHook hook);
+
+  // The steps and the conditions with their usage lines, in the order they were added.
+  std::string usage() const;
+  // Checks a condition found at JSON pointer `at`: its name and the shape of its value.
+  void checkCondition(const json& cond, const std::string& at) const;
 
   // ---- for step handlers ----
   App& app() { return *app_; }
@@ -87,8 +112,21 @@ class Runner {
  private:
   void launch(bool first);
   void installTrace(App& app);
-  void runStep(std::size_t index, const json& step);
   void registerBuiltins();
+
+  template <typename Handler>
+  struct Entry {
+    std::string name;
+    std::string usage;
+    Handler handler;
+    ShapeCheck check;
+  };
+  template <typename Handler>
+  struct Table {
+    std::vector<Entry<Handler>> entries;  // in the order added
+    const Entry<Handler>* find(const std::string& name) const;
+    void add(Entry<Handler> e);
+  };
 
   Options options_;
   std::ostream& err_;
@@ -100,10 +138,13 @@ class Runner {
   std::vector<json> lines_;
   std::uint64_t frame_ = 0;  // frames since the first launch, across restarts
   double scaledBase_ = 0, realBase_ = 0;
-  std::map<std::string, StepHandler> steps_;
-  std::map<std::string, ConditionHandler> conditions_;
+  Table<StepHandler> steps_;
+  Table<ConditionHandler> conditions_;
   std::vector<LaunchHook> launchHooks_;
 };
+
+// A value as a short text for messages (at most 120 characters).
+std::string shortText(const json& j);
 
 // Each facility that brings steps defines one of these (see extensions.cpp).
 void registerExtensions(Runner& runner);

@@ -32,30 +32,31 @@ const json& member(const char* step, const json& v, const char* key, const char*
 }  // namespace
 
 void registerUiSteps(Runner& runner) {
-  runner.addStep("press", [](Runner& r, const json& v) {
+  runner.addStep("press", "O  press a control as a player would", [](Runner& r, const json& v) {
     check("press", UiInput::of(r.app()).press(r.object(v, true)));
   });
-  runner.addStep("pointer_down", [](Runner& r, const json& v) {
+  runner.addStep("pointer_down", "O  put a finger down on a control", [](Runner& r, const json& v) {
     check("pointer_down", UiInput::of(r.app()).pointerDown(r.object(v, true)));
   });
-  runner.addStep("pointer_up", [](Runner& r, const json& v) {
+  runner.addStep("pointer_up", "O  lift the finger from a control", [](Runner& r, const json& v) {
     check("pointer_up", UiInput::of(r.app()).pointerUp(r.object(v, true)));
   });
-  runner.addStep("slider", [](Runner& r, const json& v) {
+  runner.addStep("slider", "{\"object\": O, \"value\": V}  drag a slider to V", [](Runner& r, const json& v) {
     const json& value = member("slider", v, "value", "number");
     if (!value.is_number()) throw StepError("slider: \"value\": expected a number, got " + value.dump());
     check("slider", UiInput::of(r.app()).setSlider(r.object(v["object"], true), value.get<float>()));
   });
-  runner.addStep("toggle", [](Runner& r, const json& v) {
+  runner.addStep("toggle", "{\"object\": O, \"on\": B}  switch a toggle", [](Runner& r, const json& v) {
     const json& on = member("toggle", v, "on", "true or false");
     if (!on.is_boolean()) throw StepError("toggle: \"on\": expected true or false, got " + on.dump());
     check("toggle", UiInput::of(r.app()).setToggle(r.object(v["object"], true), on.get<bool>()));
   });
-  runner.addStep("text", [](Runner& r, const json& v) {
-    const json& text = member("text", v, "value", "text");
-    if (!text.is_string()) throw StepError("text: \"value\": expected a text, got " + text.dump());
-    check("text", UiInput::of(r.app()).enterText(r.object(v["object"], true), text.get<std::string>()));
-  });
+  runner.addStep(
+      "text", "{\"object\": O, \"value\": S}  type S into a text field", [](Runner& r, const json& v) {
+        const json& text = member("text", v, "value", "text");
+        if (!text.is_string()) throw StepError("text: \"value\": expected a text, got " + text.dump());
+        check("text", UiInput::of(r.app()).enterText(r.object(v["object"], true), text.get<std::string>()));
+      });
 }
 
 }  // namespace mr::runner

@@ -63,6 +63,11 @@ TEST(RunnerTest, HelpExplainsTheScript) {
   for (const char* word :
        {"--headless", "--script", "--trace", "--save-dir", "--fresh", "--fps", "--seed", "exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  // Every step and condition brings its own usage line, the facilities' ones too.
+  for (const char* line : {"\n  frames          N  run N frames", "\n  until           {\"until\": COND",
+                           "\n  press           O  ", "\n  trigger         {\"event\"",
+                           "\n  not             COND", "\n  audio_listener  {"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
 TEST(RunnerTest, FailedExpectationStopsTheRunWithOne) {

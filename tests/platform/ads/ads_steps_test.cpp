@@ -42,7 +42,7 @@ struct RunnerHarness {
     o.fresh = fresh;
     if (!fresh) o.saveDir = dir / "save";
     runner = std::make_unique<Runner>(o, err);
-    runner->addStep("game", [this](Runner& r, const json& v) {
+    runner->addStep("game", "WHAT  an advert call as the game makes it", [this](Runner& r, const json& v) {
       AdService& ads = AdService::of(r.app());
       const std::string what = v.get<std::string>();
       if (what == "init") {

@@ -58,7 +58,7 @@ struct Harness {
     o.fresh = true;
     o.trace = dir / "trace.jsonl";
     runner = std::make_unique<Runner>(o, err);
-    runner->addStep("build", [](Runner& r, const json&) {
+    runner->addStep("build", "true  a ground and a trigger zone", [](Runner& r, const json&) {
       World& w = r.app().world();
       GameObject& ground = w.create("Ground");
       ground.setLocalPosition({0, -0.5f, 0});
