@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build bench asan format clean
+.PHONY: run test setup build bench asan format clean install package
 
 setup:
 	@./scripts/setup
@@ -16,6 +16,15 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs into PREFIX (default /usr/local): bin/milkrun, share/milkrun/, the launcher entry.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A .deb in build/ (milkrun_VERSION_ARCH.deb), its dependencies worked out from what it links.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@./$(BUILD)/bin/milkrun-bench

@@ -1,6 +1,7 @@
 #include "app/game_config.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/scene_io/scene_file.h"
 
@@ -19,10 +20,42 @@ std::vector<SceneEntry> sceneTable() {
   };
 }
 
+namespace {
+
+bool holdsScenes(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder / "scenes", ec);
+}
+
+}  // namespace
+
+AssetsSearch findAssets() {
+  AssetsSearch search;
+  auto look = [&](const std::filesystem::path& folder) {
+    search.tried.push_back(folder);
+    if (holdsScenes(folder)) search.found = folder;
+    return search.found.has_value();
+  };
+  if (const char* env = std::getenv("MILKRUN_ASSETS"); env && *env) {
+    look(env);
+    return search;
+  }
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {  // no /proc: only the source tree is left to try
+    look(MILKRUN_ASSETS_DIR);
+    return search;
+  }
+  if (look(exe.parent_path().parent_path() / "share" / "milkrun")) return search;
+  // The source tree's assets belong to the executables of its own build tree only: an installed
+  // or copied game must not quietly read a checkout that happens to be on the same machine.
+  if (std::filesystem::equivalent(exe.parent_path(), MILKRUN_BUILD_BIN_DIR, ec)) look(MILKRUN_ASSETS_DIR);
+  return search;
+}
+
 std::filesystem::path assetsFolder() {
-  const char* env = std::getenv("MILKRUN_ASSETS");
-  if (env && *env) return env;
-  return MILKRUN_ASSETS_DIR;
+  auto search = findAssets();
+  return search.found ? *search.found : search.tried.back();
 }
 
 std::filesystem::path sceneFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 // The game's scene table and where its assets live.
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/app.h"
@@ -12,7 +13,17 @@ namespace mr::game {
 // front-end screens, each reachable by name: 4 the fifteen-card level selection, 5 the scrolling
 // level strip, 6 the name screen, 7 the leaderboard.
 std::vector<SceneEntry> sceneTable();
-// assets/ of the source tree, or $MILKRUN_ASSETS when set.
+
+// Where the assets were looked for, in order, and the first that holds the game's scenes.
+struct AssetsSearch {
+  std::vector<std::filesystem::path> tried;
+  std::optional<std::filesystem::path> found;
+};
+// $MILKRUN_ASSETS when set (and then only there); else share/milkrun beside the executable's
+// bin/ folder (an installed game); else, for the build tree's own executables, the source
+// tree's assets/.
+AssetsSearch findAssets();
+// The folder findAssets() found, or the last place it looked when none holds the scenes.
 std::filesystem::path assetsFolder();
 std::filesystem::path sceneFolder();
 // An app configuration that loads the game's scenes from their files; the rest is left at its defaults.

@@ -18,7 +18,7 @@ constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short mis
 usage:
   milkrun                       run the bundled demo headless and print what happened
   milkrun --headless --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N]
-  milkrun --help
+  milkrun --help | --version
 
 --headless        run without a window at a fixed frame rate, fed by a script
 --script FILE     the script: {"start": {...}, "ads": {...}, "steps": [...]}
@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
       // The steps and conditions describe themselves to the runner.
       std::cout << kUsage << mr::runner::Runner({}, std::cerr).usage() << kUsageEnd;
       return 0;
+    } else if (a == "--version") {
+      std::cout << "milkrun " << MILKRUN_VERSION << "\n";
+      return 0;
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--summary") {
@@ -149,6 +152,13 @@ int main(int argc, char** argv) {
     }
   }
   if (options.fresh && options.saveDir) return bad("--fresh and --save-dir exclude each other");
+  if (auto assets = mr::game::findAssets(); !assets.found) {
+    std::string places;
+    for (const auto& p : assets.tried) places += (places.empty() ? "" : ", ") + p.string();
+    std::cerr << "milkrun: cannot find the game's assets (looked in " << places
+              << "; set MILKRUN_ASSETS to the folder that holds scenes/)\n";
+    return 1;
+  }
   if (argc == 1) {
     // No window yet: `make run` shows the bundled demo, played headless.
     options.script = mr::game::assetsFolder() / "scripts" / "demo.json";
