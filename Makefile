@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build bench asan format clean install package
+.PHONY: run test setup build bench asan format lint clean install package
 
 setup:
 	@./scripts/setup
@@ -36,6 +36,11 @@ asan: setup
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The tree stays formatted and its includes point down the layers.
+lint: setup
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	@./scripts/check-includes
 
 clean:
 	@rm -rf $(BUILD) build-asan
