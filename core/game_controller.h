@@ -131,6 +131,9 @@ class GameController : public Component {
   void continueStagedLevel();
   void playClip(GameObject& object);
   void backToPlay();
+
+  // Which failure presentations have played their cue and sent their reports in this scene.
+  bool failureShown_[3] = {false, false, false};
 };
 
 void registerGameControllerTypes(TypeRegistry& registry);

@@ -113,9 +113,15 @@ void GameController::ShowLevelCompleteDialog() {
 void GameController::showFailure(Failure kind) {
   GameManager& gm = GameManager::Instance();
   World& w = world();
+  // The clock's last second asks for the time-over dialog every frame, and a mission script may
+  // ask again: the hiding and the slide are applied each time, but the cue (with its vibration),
+  // the reports and the advert come once per scene.
+  bool& shown = failureShown_[static_cast<int>(kind)];
+  const bool first = !shown;
+  shown = true;
   PauseDialog->setActive(false);
   app().device().setMultiTouch(false);
-  cue(SoundsLocation::LevelFail);
+  if (first) cue(SoundsLocation::LevelFail);
 
   if (kind == Failure::GameOver) {
     DRV_Main->setActive(false);
@@ -160,6 +166,7 @@ void GameController::showFailure(Failure kind) {
                                       : "LevelOverDialog",
           "ads");
   position->setActive(false);
+  if (!first) return;
   AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelFailed,
                                "=" + std::to_string(gm.i_CurrentLevel));
   startSequence(AdsDelay());

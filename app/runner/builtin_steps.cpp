@@ -82,6 +82,18 @@ void collectNames(const GameObject& o, json& out) {
     if (const GameObject* c = o.child(i)) collectNames(*c, out);
 }
 
+// Trace lines so far whose fields include every field of `with`.
+std::size_t countTraceLines(Runner& r, const json& with) {
+  std::size_t n = 0;
+  for (const json& line : r.traceLines()) {
+    bool all = true;
+    for (auto it = with.begin(); it != with.end() && all; ++it)
+      all = line.contains(it.key()) && Runner::matches(it.value(), line[it.key()]);
+    n += all;
+  }
+  return n;
+}
+
 json storeValue(const StoreValue& v) {
   return std::visit([](const auto& x) { return Runner::toJson(Value(x)); }, v);
 }
@@ -322,14 +334,18 @@ void Runner::registerBuiltins() {
                [](Runner& r, const json& v) {
                  if (!v.is_object() || !v.contains("type"))
                    throw StepError("trace: expected an object with \"type\"");
-                 for (const json& line : r.traceLines()) {
-                   bool all = true;
-                   for (auto it = v.begin(); it != v.end() && all; ++it)
-                     all = line.contains(it.key()) && matches(it.value(), line[it.key()]);
-                   if (all) return true;
-                 }
-                 return false;
+                 return countTraceLines(r, v) > 0;
                });
+  addCondition(
+      "trace_count",
+      "{\"of\": {\"type\": T, KEY: V, ...}, \"value\": N}  exactly N trace lines so far have these values",
+      [](Runner& r, const json& v) { return countTraceLines(r, v["of"]) == v["value"].get<std::size_t>(); },
+      [](const Runner&, const json& v) {
+        if (!v.is_object() || !v.contains("of") || !v["of"].is_object() || !v["of"].contains("type"))
+          throw ShapeError("", "expected \"of\": an object with \"type\"");
+        if (!v.contains("value") || !v["value"].is_number_unsigned())
+          throw ShapeError("", "expected \"value\": a count of lines");
+      });
   addCondition(
       "not", "COND  COND does not hold", [](Runner& r, const json& v) { return !r.evaluate(v); },
       [](const Runner& r, const json& v) { r.checkCondition(v, ""); });

@@ -32,7 +32,8 @@ struct Gameplay {
     AppConfig config = game::appConfig(types);
     app = std::make_unique<App>(types, std::move(config));
     GameManager::Instance().i_CurrentLevel = level;
-    // Every time-over presentation reports the failed level; that is how its calls are counted.
+    // A time-over presentation reports the failed level, once per scene however often the clock
+    // asks for it; that is how it is seen.
     app->notices().subscribe([this](const Notice& n) {
       if (n.type != "analytics") return;
       Value fields(n.fields);
@@ -57,8 +58,8 @@ struct Gameplay {
     if (!o) throw std::runtime_error(std::string("no object ") + name);
     return *o;
   }
-  // Time-over presentations since the counts were cleared; for the level complete, whether it
-  // has been shown in this scene (later calls are absorbed by the dialog's own guard).
+  // Time-over reports since the counts were cleared (one at most per scene); for the level
+  // complete, whether it has been shown in this scene (later calls are absorbed by its guard).
   int calls(Result result) { return result == Result::TimeOver ? failedReports : (controller().win ? 1 : 0); }
   // The clock as it stands between frames, with the hundredths well inside a second.
   void clock(float minutes, float seconds, bool running) {
@@ -122,14 +123,14 @@ TEST(GameplayHudTest, TheLastSecondHandsTheLevelToItsResult) {
     const char* what;
     bool pause, won, lost;
     int check1;
-    int timeOverCalls, completeCalls, check1After;
+    int timeOverReports, completeCalls, check1After;
     bool timeFlag, pauseButtonEnabled;
   };
   const Case cases[] = {
-      {"time runs out", false, false, false, 0, 2, 0, 0, true, false},
+      {"time runs out", false, false, false, 0, 1, 0, 0, true, false},
       {"paused", true, false, false, 0, 0, 0, 0, false, true},
       // A time-over presentation hides and disables the pause button itself.
-      {"lost meanwhile", false, false, true, 0, 2, 0, 1, false, false},
+      {"lost meanwhile", false, false, true, 0, 1, 0, 1, false, false},
       {"won meanwhile", false, true, false, 2, 1, 1, 2, false, false},
       {"won while paused", true, true, false, 2, 0, 1, 2, false, true},
   };
@@ -144,7 +145,7 @@ TEST(GameplayHudTest, TheLastSecondHandsTheLevelToItsResult) {
     g.gm().check1 = c.check1;
     g.clearCounts();
     g.frames(1);
-    EXPECT_EQ(g.calls(kTimeOverCall), c.timeOverCalls) << c.what;
+    EXPECT_EQ(g.calls(kTimeOverCall), c.timeOverReports) << c.what;
     EXPECT_EQ(g.calls(kCompleteCall), c.completeCalls) << c.what;
     EXPECT_EQ(g.gm().check1, c.check1After) << c.what;
     EXPECT_EQ(g.gm().time, c.timeFlag) << c.what;
@@ -260,8 +261,10 @@ TEST(GameplayHudTest, PausingAtZeroHoldsTheTimeOverCallsUntilResume) {
   EXPECT_EQ(g.calls(kTimeOverCall), 0);
   g.controller().ResumeBtnUp();
   g.frames(1);
-  EXPECT_EQ(g.calls(kTimeOverCall), 2);
+  EXPECT_EQ(g.calls(kTimeOverCall), 1);
   EXPECT_TRUE(g.gm().time);
+  g.frames(10);
+  EXPECT_EQ(g.calls(kTimeOverCall), 1) << "asked again every frame, reported once";
 }
 
 TEST(GameplayHudTest, TimeScaleHandlers) {

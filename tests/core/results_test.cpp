@@ -85,6 +85,27 @@ TEST(ResultsTest, FailureDialogsHideTheHudAndOnlyTheFirstDialogFreezes) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST(ResultsTest, EachFailureDialogAskedAgainHidesAgainButCuesAndReportsOnce) {
+  for (const char* method : {"ShowTimeOver", "ShowGameOverDialog", "ShowLevelOverDialog"}) {
+    SCOPED_TRACE(method);
+    // The second request comes after the player's car was brought back: it is sent away again.
+    auto r = play(2, call(method) + R"(, {"seconds": 0.5},
+        {"call": {"object": "GamePlay", "component": "GameController", "method": "ok_RewardedPannel"}},
+        {"expect": {"active": "PlayerCar"}}, )" +
+                         call(method) + R"(, {"expect": {"inactive": "PlayerCar"}}, {"seconds": 2})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(countLines(r, "analytics", "params", {{"LevelFailed", "=2"}}), 1);
+    EXPECT_EQ(countLines(r, "analytics", "params", {{"Interstitial", "Level_Failed"}}), 1);
+    int cues = 0;
+    for (const auto& l : r.lines("audio")) cues += l["object"] == "LevelFail_DS" && l["action"] == "play";
+    EXPECT_EQ(cues, 1);
+    EXPECT_EQ(r.lines("vibrate").size(), 1u);
+    int shows = 0;
+    for (const auto& l : r.lines("ad")) shows += l["call"] == "show" && l["ad"] == "interstitial";
+    EXPECT_EQ(shows, 1);
+  }
+}
+
 TEST(ResultsTest, InterstitialFollowsOneScaledSecondAfterTheResult) {
   auto r = play(6, call("ShowTimeOver") + R"(, {"seconds": 3})");
   ASSERT_EQ(r.status, 0) << r.err;
