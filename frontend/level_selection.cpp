@@ -66,7 +66,7 @@ void levelselection1::ButtonClick() {
 }
 
 void levelselection1::select(int pNum) {
-  if (frontend::levelLocked(app(), pNum)) return;
+  if (loadingStarted_ || frontend::levelLocked(app(), pNum)) return;
   ButtonClick();
   levelselect = pNum;
   collapse(required(bg, kTen, "bg"));
@@ -74,6 +74,7 @@ void levelselection1::select(int pNum) {
 }
 
 void levelselection1::Play() {
+  if (loadingStarted_) return;
   ButtonClick();
   const int current = GameManager::Instance().i_CurrentLevel;
   app().log().info(std::to_string(current));
@@ -87,6 +88,8 @@ void levelselection1::Play() {
 }
 
 void levelselection1::startLoading() {
+  // One loading sequence per screen: a second tap on a card or on play while it runs does nothing.
+  loadingStarted_ = true;
   frontend::setShown(loading, true, kTen, "loading");
   const bool online = app().device().reachability() != Reachability::None;
   frontend::setShown(LoadingAdText, online, kTen, "LoadingAdText");
@@ -279,7 +282,8 @@ void levelselection::back1() {
 }
 
 void levelselection::select(int pNum) {
-  if (frontend::levelLocked(app(), pNum)) return;
+  if (loadingStarted_ || frontend::levelLocked(app(), pNum)) return;
+  loadingStarted_ = true;
   levelselect = pNum;
   setCardButtons(false);
   collapse(required(bg, kFifteen, "bg"));
@@ -288,6 +292,8 @@ void levelselection::select(int pNum) {
 }
 
 void levelselection::Play() {
+  if (loadingStarted_) return;
+  loadingStarted_ = true;
   app().log().info(std::to_string(GameManager::Instance().i_CurrentLevel));
   collapse(required(play1, kFifteen, "play1"));
   collapse(required(next, kFifteen, "next"));

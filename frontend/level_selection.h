@@ -55,6 +55,7 @@ class levelselection1 : public Component {
   void showCard(std::size_t index, bool shown);
   int i = 0;  // the card shown (0 = level 1)
   int a = 0;  // forward steps taken; only ever tested for zero
+  bool loadingStarted_ = false;
 };
 
 class levelselection : public Component {
@@ -97,6 +98,7 @@ class levelselection : public Component {
   int i = 0;
   int a = 0;
   bool isok = false;
+  bool loadingStarted_ = false;  // a card or play was pressed: the gameplay scene is on its way
 };
 
 void registerLevelSelectionTypes(TypeRegistry& registry);

@@ -130,7 +130,9 @@ void SelectionScene::finalsss() {
 }
 
 void SelectionScene::LoadNextlevel() {
-  if (frontend::levelLocked(app(), pNum)) return;
+  // One load per screen: presses after the first do nothing.
+  if (loadStarted_ || frontend::levelLocked(app(), pNum)) return;
+  loadStarted_ = true;
   GameManager::Instance().i_CurrentLevel = pNum;
   show(loading, "loading", true);
   app().scenes().loadAsync(2);

@@ -40,9 +40,10 @@ class SelectionScene : public Component {
   void scroll(float dx, const char* completion);
   void animate(int from, int to, bool playing);
   void show(const ObjectRef& o, const char* field, bool shown);
-  int pNum = 1;         // the centred level, 1 to 8
-  bool check1 = false;  // a forward scroll is running
-  bool check2 = false;  // a backward scroll is running
+  int pNum = 1;               // the centred level, 1 to 8
+  bool check1 = false;        // a forward scroll is running
+  bool check2 = false;        // a backward scroll is running
+  bool loadStarted_ = false;  // play was pressed: the gameplay scene is loading
 };
 
 void registerSelectionSceneTypes(TypeRegistry& registry);

@@ -40,6 +40,8 @@ void ConcentAndPolicy::PrivacyOkay() {
 void ConcentAndPolicy::answer(int consent) {
   app().store().setInt(kConsentSet, consent);
   setShown(consentPanel, "consentPanel", false);
+  // The menu may have started the adverts already: the answer counts from now on.
+  if (MobAdsNetwork* ads = MobAdsNetwork::instance().get()) ads->consentAnswered();
   startAds();
 }
 

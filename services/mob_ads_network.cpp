@@ -1,5 +1,6 @@
 #include "services/mob_ads_network.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr const char* kConsentSet = "ConsentSet";
 constexpr double kStartUpRetrySeconds = 5.0;
+// A rewarded advert that fails to load is asked for again after 1 real second, then 2, 4 ... and
+// at most a minute, until one loads.
+constexpr double kFirstRewardedRetrySeconds = 1.0;
+constexpr double kLongestRewardedRetrySeconds = 60.0;
 
 // A handler for one event of the advert held in `slot`. It does nothing once the manager is gone
 // or the advert has been replaced, and errors in `body` are logged against the manager.
@@ -115,14 +120,25 @@ void MobAdsNetwork::InitializeAds() {
   if (startUpRequested_) return;
   startUpRequested_ = true;
   AdService& ads = service();
-  Store& store = app().store();
-  if (store.hasKey(kConsentSet)) ads.setMediationConsent(store.getInt(kConsentSet) == 1);
+  passConsent();
   Ref<MobAdsNetwork> self(this);
   ads.initialize([self](const AdInitStatus& status) {
     forManager(self, "start-up completion",
                [&](MobAdsNetwork& m) { m.HandleInitializationComplete(status); });
   });
   ads.setPauseAppDuringFullScreenAds(true);
+}
+
+void MobAdsNetwork::passConsent() {
+  Store& store = app().store();
+  if (store.hasKey(kConsentSet)) service().setMediationConsent(store.getInt(kConsentSet) == 1);
+}
+
+void MobAdsNetwork::consentAnswered() {
+  // Before start-up InitializeAds() passes the answer on as it starts the service; once the
+  // service is starting or has started, the mediation partner hears it now.
+  if (!isSurvivor()) return;
+  if (initialized || startUpRequested_) passConsent();
 }
 
 Sequence MobAdsNetwork::InitializeWithTimeDelay() {
@@ -193,17 +209,19 @@ void MobAdsNetwork::HandleAdLoaded() {
     showBanner();
 }
 
+// Before the service has started, both only remember what the game asked for; the banner that
+// start-up loads then follows it.
 void MobAdsNetwork::showBanner() {
   statusOfBanner = BannerStatus::Show;
   if (!bannerView)
     loadBanner();
-  else
+  else if (initialized)
     bannerView->show();
 }
 
 void MobAdsNetwork::HideBanner() {
   statusOfBanner = BannerStatus::Hide;
-  if (bannerView) bannerView->hide();
+  if (initialized && bannerView) bannerView->hide();
 }
 
 // ---------------------------------------------------------------- interstitials
@@ -226,6 +244,7 @@ void MobAdsNetwork::LoadInterstitial(int id) {
     interstitial->destroy();
     interstitial.reset();
   }
+  interstitialShowing_ = false;
   interstitial = service().createInterstitial(InterstitialIds[static_cast<std::size_t>(id)]);
   attachInterstitialHandlers();
   interstitial->load(CreateAdRequest());
@@ -240,9 +259,17 @@ void MobAdsNetwork::LoadInterstitial() {
 }
 
 void MobAdsNetwork::ShowInterstitial() {
-  if (interstitial && interstitial->isLoaded()) {
-    interstitial->show();
-    return;
+  // One on screen stays until the player closes it: replacing it now would lose its close event
+  // and with it the next unit of the rotation. (A show the service refused leaves it loaded.)
+  if (interstitial) {
+    const bool loaded = interstitial->isLoaded();
+    if (interstitialShowing_ && !loaded) return;
+    interstitialShowing_ = false;
+    if (loaded) {
+      interstitial->show();
+      interstitialShowing_ = true;
+      return;
+    }
   }
   // Nothing to show this time; ask for the next unit so that the following call may have one.
   if (online() && initialized) LoadInterstitial();
@@ -286,6 +313,7 @@ void MobAdsNetwork::HandleInterstitialFailedToLoad(const std::string& message) {
 
 void MobAdsNetwork::HandleInterstitialClosed() {
   app().log().info("HandleInterstitialClosed event received");
+  interstitialShowing_ = false;
   detachInterstitialHandlers();
   LoadInterstitial();
 }
@@ -293,13 +321,19 @@ void MobAdsNetwork::HandleInterstitialClosed() {
 // ---------------------------------------------------------------- rewarded
 
 void MobAdsNetwork::CreateAndLoadRewardedAd() {
+  // A new advert replaces any retry still waiting, and the advert it replaces is ended.
+  cancelCalls("CreateAndLoadRewardedAd");
+  if (rewardedAd) {
+    RemoveRewardedEvents();
+    rewardedAd->destroy();
+  }
   rewardedAd = service().createRewarded(RewardedVideoId);
   const Ref<MobAdsNetwork> self(this);
   const RewardedAd* ad = rewardedAd.get();
   auto slot = &MobAdsNetwork::rewardedAd;
   RewardedHandlers& h = rewardedHandlers_;
-  h.loaded = rewardedAd->onLoaded.add(
-      advertHandler(self, slot, ad, "HandleRewardedAdLoaded", logs("RewardedAdLoaded event received")));
+  h.loaded = rewardedAd->onLoaded.add(advertHandler(self, slot, ad, "HandleRewardedAdLoaded",
+                                                    [](MobAdsNetwork& m) { m.HandleRewardedAdLoaded(); }));
   h.failedToLoad = rewardedAd->onFailedToLoad.add(advertHandler(
       self, slot, ad, "HandleRewardedAdFailedToLoad",
       [](MobAdsNetwork& m, const std::string& message) { m.HandleRewardedAdFailedToLoad(message); }));
@@ -357,9 +391,18 @@ void MobAdsNetwork::ShowRewardedVideoSelection() {
   ShowRewardedVideo();
 }
 
+void MobAdsNetwork::HandleRewardedAdLoaded() {
+  app().log().info("RewardedAdLoaded event received");
+  rewardedRetrySeconds_ = 0;
+}
+
 void MobAdsNetwork::HandleRewardedAdFailedToLoad(const std::string& message) {
   RemoveRewardedEvents();
-  CreateAndLoadRewardedAd();
+  // Without fill every answer is a failure: asking again at once would ask without end.
+  rewardedRetrySeconds_ = rewardedRetrySeconds_ <= 0
+                              ? kFirstRewardedRetrySeconds
+                              : std::min(rewardedRetrySeconds_ * 2, kLongestRewardedRetrySeconds);
+  callLater("CreateAndLoadRewardedAd", rewardedRetrySeconds_, true);
   app().log().info("RewardedAdFailedToLoad event received with message: " + message);
 }
 

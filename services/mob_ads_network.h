@@ -63,6 +63,8 @@ class MobAdsNetwork : public Component {
   void onDisable() override;
 
   void InitializeAds();
+  // The consent screen has just stored the player's answer.
+  void consentAnswered();
   Sequence InitializeWithTimeDelay();
   AdRequest CreateAdRequest() const;
 
@@ -111,6 +113,8 @@ class MobAdsNetwork : public Component {
   void HandleAdLoaded();
   void HandleInterstitialClosed();
   void HandleInterstitialFailedToLoad(const std::string& message);
+  void passConsent();
+  void HandleRewardedAdLoaded();
   void HandleRewardedAdFailedToLoad(const std::string& message);
   void HandleRewardedAdFailedToShow(const std::string& message);
   void HandleUserEarnedReward();
@@ -120,6 +124,8 @@ class MobAdsNetwork : public Component {
   RewardedHandlers rewardedHandlers_;
   bool startUpRequested_ = false;  // the service was asked to start and has not answered yet
   bool reportedNoInterstitialUnits_ = false;
+  bool interstitialShowing_ = false;  // shown and not closed yet
+  double rewardedRetrySeconds_ = 0;   // the wait before the last retry; 0 after a load
 };
 
 void registerMobAdsNetworkTypes(TypeRegistry& registry);

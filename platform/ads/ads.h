@@ -140,6 +140,8 @@ class RewardedAd {
   virtual bool isLoaded() const = 0;
   // Full screen; refused unless loaded. The reward, if earned, comes before onClosed.
   virtual void show() = 0;
+  // Ends it for good: no more events, further calls are refused.
+  virtual void destroy() = 0;
 
   AdEvent<> onLoaded;
   AdEvent<const std::string&> onFailedToLoad;

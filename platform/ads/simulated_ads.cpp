@@ -253,6 +253,7 @@ class SimRewarded final : public RewardedAd, public SimulatedAdvert {
   void load(const AdRequest& request) override { doLoad(request); }
   bool isLoaded() const override { return doIsLoaded(); }
   void show() override { doShowFullScreen(); }
+  void destroy() override { doDestroy(); }
 
  private:
   void raise(const AdNetworkEvent& e) override {

@@ -36,16 +36,21 @@ std::vector<std::size_t> find(const test::RunResult& r, const std::string& type,
 
 TEST(AdManagerSceneTest, ConsentReachesTheServiceBeforeEachStart) {
   // On the first launch the main menu starts the adverts before the player has answered; the
-  // answer is stored at once (so requests follow it) and passed on before every later start.
+  // answer is stored and passed on at once (the service is already starting), and passed on again
+  // before every later start.
   auto r =
       run("{}", R"({"frames": 1}, {"press": "AcceptBtn"}, {"seconds": 1}, {"restart": {}}, {"seconds": 1})");
   ASSERT_EQ(r.status, 0) << r.err;
   auto consent = find(r, "ad", {{"call", "set_consent"}, {"consent", true}});
   auto init = find(r, "ad", {{"call", "initialize"}});
-  ASSERT_EQ(consent.size(), 1u);
+  auto answered = find(r, "prefs", {{"key", "ConsentSet"}});
+  ASSERT_EQ(consent.size(), 2u);
   ASSERT_EQ(init.size(), 2u);
-  EXPECT_LT(init[0], consent[0]);
-  EXPECT_LT(consent[0], init[1]);
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_LT(init[0], answered[0]);
+  EXPECT_LT(answered[0], consent[0]);
+  EXPECT_EQ(r.trace[consent[0]]["frame"], r.trace[answered[0]]["frame"]) << "in the frame of the press";
+  EXPECT_LT(consent[1], init[1]);
   // Asked once: the answer is written on the first launch only.
   EXPECT_EQ(find(r, "prefs", {{"key", "ConsentSet"}}).size(), 1u);
 }

@@ -261,6 +261,24 @@ TEST_F(AdManagerTest, InterstitialUnitsAreUsedInTurnAndAShowWithNothingLoadedAdv
             (std::vector<std::string>{"u0", "u1", "u2", "u0", "u1", "u2", "u0"}));
 }
 
+TEST_F(AdManagerTest, AShowWhileAnInterstitialIsUpLeavesItUpUntilItCloses) {
+  MobAdsNetwork& m = started([](MobAdsNetwork& a) { a.InterstitialIds = {"u0", "u1"}; });
+  m.ShowInterstitial();
+  t.frames(1);
+  m.ShowInterstitial();  // a double tap, or a result and a loading screen one after the other
+  t.seconds(1);
+  m.ShowInterstitial();
+  EXPECT_EQ(calls("show", "interstitial").size(), 1u);
+  EXPECT_TRUE(calls("destroy", "interstitial").empty());
+  EXPECT_TRUE(advert(AdKind::Interstitial).showing);
+  t.seconds(1.5);
+  EXPECT_EQ(logCount("HandleInterstitialClosed event received"), 1u);
+  EXPECT_EQ(loadedUnits("interstitial"), (std::vector<std::string>{"u0", "u1"})) << "the rotation goes on";
+  t.seconds(1);
+  m.ShowInterstitial();  // the next one shows as usual
+  EXPECT_EQ(calls("show", "interstitial").size(), 2u);
+}
+
 TEST_F(AdManagerTest, AFailedInterstitialWaitsForTheNextShowAndOfflineShowsAskForNothing) {
   SimulatedAdSettings s;
   s.fill = 0;
@@ -316,17 +334,29 @@ TEST_F(AdManagerTest, TheBannerKeepsTheStateTheGameAskedForWhenItFinishesLoading
   EXPECT_TRUE(advert(AdKind::Banner).showing) << "shown last, shown when the next one loads";
 }
 
-TEST_F(AdManagerTest, ABannerAskedForBeforeStartUpFollowsTheLastRequestToo) {
+TEST_F(AdManagerTest, BeforeStartUpTheBannerIsOnlyToldWhatToDoOnceTheServiceHasStarted) {
   MobAdsNetwork& m = manager();
-  m.showBanner();  // the menu asks before anyone has started the service
+  m.showBanner();  // the menu asks before anyone has started the service: one is loaded
   EXPECT_EQ(calls("load", "banner").size(), 1u);
   m.HideBanner();
   t.seconds(1);
+  m.showBanner();
+  m.HideBanner();
+  EXPECT_FALSE(m.initialized);
+  EXPECT_EQ(m.statusOfBanner, BannerStatus::Hide);
+  EXPECT_TRUE(calls("show", "banner").empty());
+  EXPECT_TRUE(calls("hide", "banner").empty());
+
+  // Start-up loads a fresh banner, which follows the last request; from then on they act.
+  m.InitializeAds();
+  t.seconds(1);
+  EXPECT_EQ(calls("create", "banner").size(), 2u);
   EXPECT_TRUE(advert(AdKind::Banner).loaded);
   EXPECT_FALSE(advert(AdKind::Banner).showing);
   m.showBanner();
   EXPECT_TRUE(advert(AdKind::Banner).showing);
-  EXPECT_FALSE(m.initialized);
+  m.HideBanner();
+  EXPECT_FALSE(advert(AdKind::Banner).showing);
 }
 
 TEST_F(AdManagerTest, BannerEventsWriteTheirLogLines) {
@@ -369,7 +399,7 @@ TEST_F(AdManagerTest,
   EXPECT_EQ(logCount("RewardedAdOpening event received"), 1u);
 }
 
-TEST_F(AdManagerTest, ARewardedAdvertThatFailsToLoadIsAskedForAgainAtOnce) {
+TEST_F(AdManagerTest, ARewardedAdvertThatFailsToLoadIsAskedForAgainAfterAGrowingRealTimeWait) {
   SimulatedAdSettings s;
   s.fill = 0;
   s.failLoadMessage = "empty";
@@ -379,12 +409,42 @@ TEST_F(AdManagerTest, ARewardedAdvertThatFailsToLoadIsAskedForAgainAtOnce) {
     a.bannerUsed = false;
   });
   m.InitializeAds();
-  t.frames(1);  // started: the first rewarded load is on its way (0.5 s)
-  t.seconds(1.1);
-  EXPECT_EQ(calls("load", "rewarded").size(), 3u);  // 0, 0.5 and 1 s after start-up
+  t.frames(1);                    // started: the first rewarded load is on its way (0.5 s)
+  t.app->time().setTimeScale(0);  // the waits count real time: a frozen game still retries
+  t.seconds(200);
+  // Real times of the loads; each answer comes 0.5 s after its load.
+  std::vector<double> loads;
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].type == "ad" && text(trace[i], "call") == "load" && text(trace[i], "ad") == "rewarded")
+      loads.push_back(realTimes[i]);
+  const std::vector<double> waits = {1, 2, 4, 8, 16, 32, 60, 60};
+  ASSERT_EQ(loads.size(), waits.size() + 1);
+  for (std::size_t k = 0; k < waits.size(); ++k)
+    EXPECT_NEAR(loads[k + 1] - loads[k] - 0.5, waits[k], 0.1) << "retry " << k + 1;
   const std::size_t failed = indexOf("failed_to_load rewarded");
-  EXPECT_LT(indexOf("load rewarded", failed),
-            indexOf("RewardedAdFailedToLoad event received with message: empty", failed));
+  EXPECT_LT(indexOf("RewardedAdFailedToLoad event received with message: empty", failed),
+            indexOf("load rewarded", failed + 1));
+  // Each retry ends the advert it replaces: the game holds one.
+  EXPECT_EQ(calls("destroy", "rewarded").size(), calls("create", "rewarded").size() - 1);
+  int held = 0;
+  for (const SimulatedAdInfo& a : ads->adverts()) held += a.kind == AdKind::Rewarded && !a.destroyed;
+  EXPECT_EQ(held, 1);
+
+  // Once one loads, the waiting starts again from the beginning.
+  std::string error;
+  s.fill = 1;
+  ASSERT_TRUE(ads->setSettings(s, error)) << error;
+  t.seconds(61);
+  ASSERT_TRUE(advert(AdKind::Rewarded).loaded);
+  m.ShowRewardedVideo();
+  t.seconds(2.2);  // closed: a new one is asked for at once, and this time nothing fills it
+  s.fill = 0;
+  ASSERT_TRUE(ads->setSettings(s, error)) << error;
+  const std::size_t before = calls("load", "rewarded").size();
+  t.seconds(0.6);
+  EXPECT_EQ(calls("load", "rewarded").size(), before);
+  t.seconds(1);
+  EXPECT_EQ(calls("load", "rewarded").size(), before + 1) << "one second after the failure";
   EXPECT_TRUE(calls("create", "interstitial").empty());
   EXPECT_TRUE(calls("create", "banner").empty());
 }
