@@ -375,8 +375,6 @@ Physics::Impl::Impl(Physics& s, App& a) : self(s), app(a) {
 }
 
 Physics::Impl::~Impl() {
-  for (auto& rig : rigs)
-    if (rig->vehicle && rig->inWorld) bw.world->removeAction(rig->vehicle.get());
   rigs.clear();
   for (auto& p : proxies)
     if (p->co) removeFromWorld(*p);
@@ -1098,31 +1096,19 @@ std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direc
   const Vec3 dir = normalized(direction);
   if (dir == Vec3{} || !(maxDistance > 0)) return std::nullopt;
   const btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    Callback(const btVector3& f, const btVector3& t, bool trig, const GameObject* ign)
-        : ClosestRayResultCallback(f, t), triggers(trig), ignore(ign) {}
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-      if (!triggers && !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
-      if (ignore) {
-        const PhysicsProxy* p = proxyOf(r.m_collisionObject);
-        if (p && (p->object == ignore || p->object->isChildOf(*ignore))) return m_closestHitFraction;
-      }
-      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-    bool triggers;
-    const GameObject* ignore;
-  } cb(from, to, hitTriggers, ignore);
-  cb.m_collisionFilterGroup = bullet::kAllGroups;
-  cb.m_collisionFilterMask = bullet::kAllGroups;
-  m.bw.world->rayTest(from, to, cb);
-  if (!cb.hasHit()) return std::nullopt;
-  const PhysicsProxy* p = proxyOf(cb.m_collisionObject);
-  if (!p) return std::nullopt;
+  const std::optional<RayResult> found = exactRayTest(*m.bw.world, from, to, [&](const btCollisionObject& o) {
+    if (!hitTriggers && !o.hasContactResponse()) return false;
+    const PhysicsProxy* p = proxyOf(&o);
+    if (!p) return false;
+    return !(ignore && (p->object == ignore || p->object->isChildOf(*ignore)));
+  });
+  if (!found) return std::nullopt;
+  const PhysicsProxy* p = proxyOf(found->object);
   RaycastHit hit;
   hit.object = p->reported;
-  hit.point = fromBt(cb.m_hitPointWorld);
-  hit.normal = normalized(fromBt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * maxDistance;
+  hit.point = fromBt(found->point);
+  hit.normal = normalized(fromBt(found->normal));
+  hit.distance = found->fraction * maxDistance;
   return hit;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Private to platform/physics: the facility's Bullet side.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +98,15 @@ struct ResolvedPair {
   ContactInfo info;
 };
 
+// The nearest hit of a ray among the objects `accept` lets through, exact on boxes.
+struct RayResult {
+  const btCollisionObject* object = nullptr;
+  btScalar fraction = 1;  // along the ray
+  btVector3 point, normal;
+};
+std::optional<RayResult> exactRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                                      const std::function<bool(const btCollisionObject&)>& accept);
+
 // Wheel rays that skip the car's own body and anything nothing bounces off.
 struct VehicleRaycaster : btVehicleRaycaster {
   btDynamicsWorld* world = nullptr;
@@ -109,7 +120,6 @@ struct CarRig {
   btRigidBody* chassis = nullptr;
   VehicleRaycaster raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
-  bool inWorld = false;
   float steering = 0;  // current wheel angle, radians
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/engine/app.h"
 #include "platform/engine/world.h"
@@ -35,29 +36,16 @@ T* findNamed(World& world, const char* name) {
 
 void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
                                 btVehicleRaycasterResult& result) {
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    Callback(const btVector3& f, const btVector3& t, const btCollisionObject* s)
-        : ClosestRayResultCallback(f, t), self(s) {}
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-      if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse())
-        return m_closestHitFraction;
-      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-    const btCollisionObject* self;
-  } cb(from, to, self);
-  cb.m_collisionFilterGroup = bullet::kAllGroups;
-  cb.m_collisionFilterMask = bullet::kAllGroups;
-  world->rayTest(from, to, cb);
-  if (!cb.hasHit()) return nullptr;
-  result.m_hitPointInWorld = cb.m_hitPointWorld;
-  result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-  result.m_distFraction = cb.m_closestHitFraction;
-  return const_cast<btCollisionObject*>(cb.m_collisionObject);
+  const std::optional<RayResult> hit = exactRayTest(
+      *world, from, to, [this](const btCollisionObject& o) { return &o != self && o.hasContactResponse(); });
+  if (!hit) return nullptr;
+  result.m_hitPointInWorld = hit->point;
+  result.m_hitNormalInWorld = hit->normal;
+  result.m_distFraction = hit->fraction;
+  return const_cast<btCollisionObject*>(hit->object);
 }
 
 void Physics::Impl::dropRig(CarRig& rig) {
-  if (rig.vehicle && rig.inWorld) bw.world->removeAction(rig.vehicle.get());
-  rig.inWorld = false;
   rig.vehicle.reset();
   rig.chassis = nullptr;
 }
@@ -68,6 +56,139 @@ void Physics::Impl::dropRigsOn(const btRigidBody* body) {
 }
 
 // ---------------------------------------------------------------- car controller
+
+void CarController::setHalfTrack(float v) {
+  layout_.halfTrack = v;
+  set_ |= kSetHalfTrack;
+}
+void CarController::setFrontAxle(float v) {
+  layout_.frontAxle = v;
+  set_ |= kSetFrontAxle;
+}
+void CarController::setRearAxle(float v) {
+  layout_.rearAxle = v;
+  set_ |= kSetRearAxle;
+}
+void CarController::setAxleHeight(float v) {
+  layout_.axleHeight = v;
+  set_ |= kSetAxleHeight;
+}
+
+namespace {
+
+struct Bounds {
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  bool empty() const { return lo.x > hi.x; }
+  void add(const Vec3& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+};
+
+// The box a collider fills in its own object's space (before the object's scale).
+Bounds localBounds(const Collider& c) {
+  const ColliderShape s = c.shape();
+  Bounds b;
+  Vec3 half;
+  switch (s.kind) {
+    case ColliderShape::Kind::Box:
+      half = s.size * 0.5f;
+      break;
+    case ColliderShape::Kind::Sphere:
+      half = Vec3::one() * s.radius;
+      break;
+    case ColliderShape::Kind::Capsule: {
+      half = Vec3::one() * s.radius;
+      const float along = std::max(s.height * 0.5f, s.radius);
+      (s.direction == 0 ? half.x : s.direction == 1 ? half.y : half.z) = along;
+      break;
+    }
+    case ColliderShape::Kind::Mesh:
+      if (s.vertices)
+        for (const Vec3& v : *s.vertices) b.add(v);
+      return b;
+  }
+  half = {std::abs(half.x), std::abs(half.y), std::abs(half.z)};
+  b.add(c.center() - half);
+  b.add(c.center() + half);
+  return b;
+}
+
+// The solid colliders that make up the body of `car` (its own and those of descendants without a
+// body of their own), as a box in the car's unscaled own space.
+Bounds chassisBounds(const GameObject& car) {
+  Bounds out;
+  const Quat inv = car.rotation().inverse();
+  const Vec3 origin = car.position();
+  auto visit = [&](auto& self, const GameObject& o) -> void {
+    for (const auto& comp : o.components()) {
+      const auto* c = dynamic_cast<const Collider*>(comp.get());
+      if (!c || !c->enabled() || c->isTrigger()) continue;
+      const Bounds b = localBounds(*c);
+      if (b.empty()) continue;
+      for (int k = 0; k < 8; ++k) {
+        const Vec3 corner{k & 1 ? b.hi.x : b.lo.x, k & 2 ? b.hi.y : b.lo.y, k & 4 ? b.hi.z : b.lo.z};
+        out.add(inv * (o.transformPoint(corner) - origin));
+      }
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+      const GameObject* ch = o.child(i);
+      if (!ch || !ch->activeInHierarchy() || ch->getComponent<RigidBody>()) continue;
+      self(self, *ch);
+    }
+  };
+  visit(visit, car);
+  return out;
+}
+
+std::string number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  return buf;
+}
+
+}  // namespace
+
+std::optional<CarController::WheelLayout> CarController::wheelLayout(std::string& error) const {
+  const RigidBody* body = object().getComponent<RigidBody>();
+  if (!body) {
+    error = "it has no RigidBody";
+    return std::nullopt;
+  }
+  if (body->mass() < 1e-3f) {
+    error = "its RigidBody has no mass (a car needs a mass above 0)";
+    return std::nullopt;
+  }
+  const Bounds box = chassisBounds(object());
+  if (box.empty()) {
+    error = "it has no solid collider for its body (the wheels are placed from it)";
+    return std::nullopt;
+  }
+  if (!(wheelRadius > 0) || !(suspensionRest > 0) || !(suspensionStiffness > 0)) {
+    error = "its wheelRadius, suspensionRest and suspensionStiffness must be above 0";
+    return std::nullopt;
+  }
+  WheelLayout w = layout_;
+  const float inset = wheelRadius * 0.3f;  // half a tyre's width
+  if (!(set_ & kSetHalfTrack)) w.halfTrack = std::max(std::min(-box.lo.x, box.hi.x) - inset, 0.1f);
+  const float middle = (box.lo.z + box.hi.z) * 0.5f;
+  const float reach = std::max((box.hi.z - box.lo.z) * 0.5f - wheelRadius, (box.hi.z - box.lo.z) * 0.25f);
+  if (!(set_ & kSetFrontAxle)) w.frontAxle = middle + reach;
+  if (!(set_ & kSetRearAxle)) w.rearAxle = middle - reach;
+  if (!(set_ & kSetAxleHeight)) {
+    const float g = std::abs(Physics::of(app()).gravity().y);
+    const float sag = std::min(g / (4 * suspensionStiffness), suspensionRest * 0.8f);
+    w.axleHeight = box.lo.y + suspensionRest - sag;
+  }
+  const float lowest = w.axleHeight - suspensionRest - wheelRadius;
+  if (lowest >= box.lo.y) {
+    error = "its wheels are above the body: they reach down to y = " + number(lowest) +
+            " in the car's space, the bottom of its collider is at y = " + number(box.lo.y) +
+            " (lower axleHeight, or leave it out to place the wheels from the collider)";
+    return std::nullopt;
+  }
+  return w;
+}
 
 void CarController::onEnable() {
   Physics::Impl& m = Physics::of(app()).impl();
@@ -135,14 +256,20 @@ void CarController::applyControls(double step) {
   if (!chassis || !body || body->isKinematic()) {
     // No simulated dynamic body: nothing to drive (a kinematic car is moved by its object).
     if (rig.chassis && rig.chassis != chassis) m.dropRig(rig);
-    if (rig.vehicle && rig.inWorld) {
-      m.bw.world->removeAction(rig.vehicle.get());
-      rig.inWorld = false;
-    }
     return;
   }
   if (rig.chassis != chassis || !rig.vehicle) {
     m.dropRig(rig);
+    std::string error;
+    const std::optional<WheelLayout> wheels = wheelLayout(error);
+    if (!wheels) {
+      if (!reported_)
+        app().log().error("CarController on \"" + object().name() + "\": " + error + "; it cannot drive");
+      reported_ = true;
+      return;
+    }
+    reported_ = false;
+    layout_ = *wheels;
     btRaycastVehicle::btVehicleTuning tuning;
     tuning.m_suspensionStiffness = suspensionStiffness;
     tuning.m_suspensionCompression = suspensionCompression;
@@ -155,10 +282,11 @@ void CarController::applyControls(double step) {
     rig.vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &rig.raycaster);
     rig.vehicle->setCoordinateSystem(0, 1, 2);
     const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-    const float x[4] = {-halfTrack, halfTrack, -halfTrack, halfTrack};
-    const float z[4] = {frontAxle, frontAxle, rearAxle, rearAxle};
+    const WheelLayout& l = layout_;
+    const float x[4] = {-l.halfTrack, l.halfTrack, -l.halfTrack, l.halfTrack};
+    const float z[4] = {l.frontAxle, l.frontAxle, l.rearAxle, l.rearAxle};
     for (int i = 0; i < 4; ++i) {
-      btWheelInfo& w = rig.vehicle->addWheel(btVector3(x[i], axleHeight, z[i]), down, axle, suspensionRest,
+      btWheelInfo& w = rig.vehicle->addWheel(btVector3(x[i], l.axleHeight, z[i]), down, axle, suspensionRest,
                                              wheelRadius, tuning, i < 2);
       w.m_suspensionStiffness = suspensionStiffness;
       w.m_wheelsDampingRelaxation = suspensionDamping;
@@ -168,10 +296,6 @@ void CarController::applyControls(double step) {
     }
     rig.chassis = chassis;
     rig.steering = 0;
-  }
-  if (!rig.inWorld) {
-    m.bw.world->addAction(rig.vehicle.get());
-    rig.inWorld = true;
   }
   chassis->forceActivationState(DISABLE_DEACTIVATION);
 
@@ -223,6 +347,9 @@ void CarController::applyControls(double step) {
     veh.applyEngineForce(front ? 0.0f : engine * 0.5f, i);
     veh.setBrake(!front && hb ? handbrakeForce : wheelBrake, i);
   }
+  // The wheels push before the world steps, so that the step's gravity and the suspension meet
+  // in the same velocity: a car at rest reads 0 km/h, not the kick of the last suspension push.
+  veh.updateVehicle(static_cast<btScalar>(step));
 }
 
 // ---------------------------------------------------------------- AI driver

@@ -7,6 +7,7 @@
 // AI driver, a script or the keyboard); the player's car also reads the on-screen pedals "Gas",
 // "Brake" and "Handbrake" and, by its steering-wheel mode, the on-screen wheel or the left / right
 // buttons. Speeds are in km/h.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,34 @@ class CarController : public Component {
   float maxSteerAngle = 35;    // degrees
   float steerSpeed = 4;        // full lock per second, as a multiple of maxSteerAngle
   float wheelRadius = 0.4f;
-  float halfTrack = 0.85f;  // wheel distance from the centre line
-  float frontAxle = 1.3f;   // along the car's forward axis
-  float rearAxle = -1.3f;
-  float axleHeight = 0.4f;  // where the suspension meets the body, in the car's own space
   float suspensionRest = 0.35f;
-  float suspensionStiffness = 30;
+  float suspensionStiffness = 30;  // per kilogram of the car: sag at rest is g / (4 x this)
   float suspensionDamping = 2.3f;
   float suspensionCompression = 4.4f;
   float frictionSlip = 2.5f;
   float rollInfluence = 0.1f;
+
+  // Where the wheels sit, in the car's own space. Left unset, they come from the chassis: the
+  // bottom corners of its collider box, each wheel's centre at the box's bottom face once the
+  // suspension has sagged under the car's weight. A scene that sets one of these sets only that one.
+  struct WheelLayout {
+    float halfTrack = 0;  // wheel distance from the centre line
+    float frontAxle = 0;  // along the car's forward axis
+    float rearAxle = 0;
+    float axleHeight = 0;  // where the suspension meets the body
+  };
+  float halfTrack() const { return layout_.halfTrack; }
+  void setHalfTrack(float v);
+  float frontAxle() const { return layout_.frontAxle; }
+  void setFrontAxle(float v);
+  float rearAxle() const { return layout_.rearAxle; }
+  void setRearAxle(float v);
+  float axleHeight() const { return layout_.axleHeight; }
+  void setAxleHeight(float v);
+  // The layout the car drives on: the set fields, the rest from the chassis. Empty with `error`
+  // filled when the car cannot drive (no body, no collider, no mass, wheels that cannot reach below
+  // the body).
+  std::optional<WheelLayout> wheelLayout(std::string& error) const;
 
   // Current speed in km/h: its magnitude, and signed along the car's forward axis.
   float speed() const;
@@ -83,7 +102,11 @@ class CarController : public Component {
   void applyControls(double step);  // the facility's side: once per physics step
 
  private:
+  enum : unsigned { kSetHalfTrack = 1, kSetFrontAxle = 2, kSetRearAxle = 4, kSetAxleHeight = 8 };
   CarRig* rig_ = nullptr;
+  WheelLayout layout_{0.85f, 1.3f, -1.3f, 0.4f};  // what the fields read before the rig is built
+  unsigned set_ = 0;                              // which of them the scene or code set
+  bool reported_ = false;                         // the error that keeps it still was logged
   float appliedThrottle_ = 0, appliedBrake_ = 0, appliedSteer_ = 0;
 };
 

@@ -21,6 +21,7 @@ struct ShipLever {
     for (const char* name : {"Gas", "Brake", "Handbrake"})
       pedals[name] = &t.world().create(name).addComponent<PedalButton>();
     GameObject& ship = t.world().create("Ship");
+    ship.addComponent<BoxCollider>().setSize({3, 1.6f, 8});
     body = &ship.addComponent<RigidBody>();
     body->setUseGravity(false);
     car = &ship.addComponent<CarController>();
