@@ -4,14 +4,22 @@
 //   {"collision": {"event": "enter"|"stay", "object": O, "other": O2}}
 //   {"drive": {"object": O, "to": O2 | [x, y, z], "speed": S, "radius": R, "timeout": T}}
 //   {"input": {"throttle": V, "brake": V, "steer": V, "handbrake": B}}
+//   {"autopilot": {"to": O | [x, y, z] | [O or [x, y, z], ...], "speed": S, "timeout": T, "radius": R}}
 //
 // "trigger" and "collision" hand the contact to both objects as a physics step would, without
 // simulating it. "drive" moves O's body kinematically towards the target at S units per second of
 // game time, so that the contacts on the way really happen, until it is within R (default 0.5) or
-// T real seconds (default 60) have passed, which fails the step. "input" sets the player's car
-// inputs, which stay until changed.
+// T real seconds (default 60) have passed, which fails the step; it is for setting a test up, never
+// for proving that a vehicle drives. "input" sets the player's car inputs, which stay until changed.
+// "autopilot" plays as a player: every frame it works out the player's inputs (steering, throttle,
+// brake) that take the player's car through the targets in turn at about S m/s, and touches nothing
+// else; each target counts as reached within R metres (default 3) on the ground plane. It fails
+// when the last one is not reached in T seconds of game time (default 60). At the end it lets go
+// of the pedals and the wheel.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/runner/runner.h"
 #include "platform/engine/world.h"
@@ -161,6 +169,133 @@ void inputStep(Runner& r, const json& v) {
   if (v.contains("handbrake")) car->handbrake = v["handbrake"].get<bool>();
 }
 
+// ---------------------------------------------------------------- autopilot
+
+struct Target {
+  ObjectRef object;  // empty: the fixed point
+  Vec3 point;
+  std::string label;
+};
+
+Target targetOf(Runner& r, const json& v) {
+  Target t;
+  if (v.is_array()) {
+    if (v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+      throw StepError("autopilot: \"to\": expected an object, [x, y, z] or a list of them, got " + v.dump());
+    t.point = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    t.label = v.dump();
+    return t;
+  }
+  GameObject& o = r.object(v);
+  t.object = o.ref();
+  t.label = "\"" + o.name() + "\"";
+  return t;
+}
+
+std::vector<Target> targetsOf(Runner& r, const json& to) {
+  const bool onePoint = to.is_array() && to.size() == 3 && to[0].is_number();
+  std::vector<Target> out;
+  if (to.is_array() && !onePoint) {
+    if (to.empty()) throw StepError("autopilot: \"to\": expected at least one target");
+    for (const json& t : to) out.push_back(targetOf(r, t));
+  } else {
+    out.push_back(targetOf(r, to));
+  }
+  return out;
+}
+
+float horizontalDistance(Vec3 a, Vec3 b) {
+  Vec3 d = a - b;
+  d.y = 0;
+  return length(d);
+}
+
+// The inputs a player would give the car to head for `goal` at `speed` m/s.
+void steerCar(CarController& car, const Vec3& goal, float speed) {
+  const GameObject& o = car.object();
+  Vec3 local = o.inverseTransformDirection(goal - o.position());
+  local.y = 0;
+  const float dist = length(local);
+  const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
+  const float v = car.forwardSpeed() / 3.6f;                     // m/s along the heading
+  // Close behind: back up with the wheel the other way, turning the nose towards it.
+  const bool reverse = std::abs(angle) > 110 && dist < 12;
+  if (reverse) {
+    car.throttle = 0;
+    car.brake = 1;
+    car.steer = angle > 0 ? -1.0f : 1.0f;
+    car.handbrake = false;
+    return;
+  }
+  car.steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
+  // Slower through sharp turns, so the car does not circle round its target.
+  float want = speed;
+  if (std::abs(angle) > 45) want = std::min(want, std::max(4.0f, speed * 0.4f));
+  if (v < -0.5f) {
+    car.throttle = 0;  // still rolling back: stop first
+    car.brake = 0;
+    car.handbrake = true;
+    return;
+  }
+  car.handbrake = false;
+  if (v < want) {
+    car.throttle = std::clamp((want - v) / 3.0f, 0.15f, 1.0f);
+    car.brake = 0;
+  } else {
+    car.throttle = 0;
+    car.brake = v > want + 2 ? std::clamp((v - want) / 5.0f, 0.0f, 1.0f) : 0.0f;
+  }
+}
+
+void autopilotStep(Runner& r, const json& v) {
+  if (!v.is_object() || !v.contains("to") || !v.contains("speed"))
+    throw StepError(
+        "autopilot: expected {\"to\": O or [x, y, z] or a list of them, \"speed\": S, \"timeout\": T}");
+  onlyKeys("autopilot", v, {"to", "speed", "timeout", "radius"});
+  const float speed = number("autopilot", v, "speed", 0, true);
+  const double timeout = number("autopilot", v, "timeout", 60, true);
+  const float radius = number("autopilot", v, "radius", 3, true);
+  const std::vector<Target> targets = targetsOf(r, v["to"]);
+  CarController* first = CarController::player(r.app().world());
+  if (!first) throw StepError("autopilot: there is no active player car to drive");
+  const Ref<CarController> car(first);
+  const std::string name = first->object().name();
+  double elapsed = 0;
+  std::size_t next = 0;
+  while (true) {
+    CarController* c = car.get();
+    if (!c || !c->isActiveAndEnabled())
+      throw StepError("autopilot: the player's car \"" + name +
+                      "\" was switched off or destroyed on the way");
+    const Target& t = targets[next];
+    Vec3 goal = t.point;
+    if (!t.object.isEmptyHandle()) {
+      GameObject* o = t.object.get();
+      if (!o) throw StepError("autopilot: the target " + t.label + " was destroyed on the way");
+      goal = o->position();
+    }
+    const float dist = horizontalDistance(goal, c->object().position());
+    if (dist <= radius) {
+      if (++next == targets.size()) {
+        c->throttle = 0;
+        c->brake = 0;
+        c->steer = 0;
+        c->handbrake = false;
+        return;
+      }
+      continue;
+    }
+    if (elapsed >= timeout - 1e-9)
+      throw StepError("autopilot: the player's car \"" + name + "\" did not reach " + t.label + " (target " +
+                      std::to_string(next + 1) + " of " + std::to_string(targets.size()) + ") in " +
+                      std::to_string(timeout) + " s; it is " + std::to_string(dist) + " m away at " +
+                      std::to_string(c->speed()) + " km/h");
+    steerCar(*c, goal, speed);
+    r.runFrames(1);
+    elapsed += r.frameTime();
+  }
+}
+
 }  // namespace
 
 void registerPhysicsSteps(Runner& runner) {
@@ -173,11 +308,15 @@ void registerPhysicsSteps(Runner& runner) {
                  [](Runner& r, const json& v) { contactStep(r, v, false); });
   runner.addStep("drive",
                  "{\"object\": O, \"to\": O2 or [x, y, z], \"speed\": S, \"radius\": R, \"timeout\": T}  "
-                 "move a body kinematically",
+                 "slide a body there kinematically (test set-up only: it proves no driving)",
                  driveStep);
   runner.addStep("input",
                  "{\"throttle\": V, \"brake\": V, \"steer\": V, \"handbrake\": B}  the player's car inputs",
                  inputStep);
+  runner.addStep("autopilot",
+                 "{\"to\": O, [x, y, z] or a list of them, \"speed\": S, \"timeout\": T, \"radius\": R}  "
+                 "drive the player's vehicle there on the player's inputs only",
+                 autopilotStep);
 }
 
 }  // namespace mr::runner

@@ -125,6 +125,11 @@ TEST(PhysicsSteps, MalformedStepsFailWithTheReason) {
        "\"speed\": expected a number above 0"},
       {{{"input", {{"throttle", 2}}}}, "\"throttle\": expected a number from 0 to 1"},
       {{{"input", {{"gear", 2}}}}, "unknown key \"gear\""},
+      {{{"autopilot", {{"to", "Post"}}}}, "autopilot: expected {\"to\""},
+      {{{"autopilot", {{"to", json::array()}, {"speed", 5}}}}, "expected at least one target"},
+      {{{"autopilot", {{"to", {{1, 2}}}, {"speed", 5}}}}, "expected an object, [x, y, z] or a list of them"},
+      {{{"autopilot", {{"to", "Nobody"}, {"speed", 5}}}}, "no active object named \"Nobody\""},
+      {{{"autopilot", {{"to", "Post"}, {"speed", 5}, {"gear", 1}}}}, "unknown key \"gear\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step.dump());
@@ -173,6 +178,49 @@ TEST(PhysicsSteps, InputDrivesThePlayersCarUntilChanged) {
   EXPECT_TRUE(car.handbrake);
   EXPECT_GT(car.speed(), 10.0f);
   EXPECT_LT(h.object("Van").position().x, -1.0f) << "steered left";
+}
+
+// The autopilot plays with the player's inputs only: the car's body stays dynamic and is never
+// placed, and it reaches each target in turn, also one behind it.
+TEST(PhysicsSteps, AutopilotDrivesThePlayersCarThroughItsTargetsOnItsInputs) {
+  Harness h;
+  ASSERT_EQ(
+      h.run({{{"frames", 30}},
+             {{"autopilot", {{"to", {{0, 0, 25}, "Post", {-10, 0, -15}}}, {"speed", 10}, {"timeout", 40}}}}}),
+      0)
+      << h.err.str() << h.failure();
+  GameObject& van = h.object("Van");
+  Vec3 gap = van.position() - Vec3{-10, 0, -15};
+  gap.y = 0;
+  EXPECT_LE(length(gap), 3.0f);
+  EXPECT_FALSE(van.getComponent<RigidBody>()->isKinematic());
+  EXPECT_EQ(h.count("heard", {{"object", "Zone"}, {"event", "trigger_enter"}, {"other", "Van"}}), 1u)
+      << "it drove through the zone on the way to the first target";
+  CarController& car = *van.getComponent<CarController>();
+  EXPECT_EQ(car.throttle, 0.0f) << "at the end it lets go of the pedals";
+  EXPECT_EQ(car.steer, 0.0f);
+}
+
+TEST(PhysicsSteps, AutopilotFailsWithWhereTheCarIsWhenTimeRunsOut) {
+  struct Case {
+    json setup;  // what keeps the car from arriving
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{"frames", 1}}, "too far for the time"},
+      {{{"set", {{"object", "Van"}, {"component", "RigidBody"}, {"field", "isKinematic"}, {"value", true}}}},
+       "a car that cannot move"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Harness h;
+    EXPECT_EQ(h.run({c.setup, {{"autopilot", {{"to", "Post"}, {"speed", 10}, {"timeout", 1.5}}}}}), 1);
+    const std::string f = h.failure();
+    EXPECT_NE(f.find("autopilot: the player's car \"Van\" did not reach \"Post\" (target 1 of 1) in 1.5"),
+              std::string::npos)
+        << f;
+    EXPECT_NE(f.find(" m away at "), std::string::npos) << f;
+  }
 }
 
 TEST(PhysicsSteps, TheSameScriptGivesTheSameTrace) {
