@@ -188,6 +188,9 @@ bool Runner::load() {
 
 void Runner::installTrace(App& app) {
   app.notices().subscribe([this](const Notice& n) {
+    // The one line the player is told (progress that cannot be saved), as the window would show it.
+    if (n.type == "notice" && !n.fields.empty() && n.fields.front().second.isString())
+      err_ << "milkrun: " << n.fields.front().second.asString() << "\n";
     json fields = json::object();
     for (const auto& [k, v] : n.fields) fields[k] = toJson(v);
     trace(n.type, std::move(fields));

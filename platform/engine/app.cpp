@@ -40,6 +40,8 @@ App::App(const TypeRegistry& types, AppConfig config)
   log_.addSink([this](LogLevel level, std::string_view text) {
     notices_.emit("log", {{"level", logLevelName(level)}, {"text", std::string(text)}});
   });
+  // The store may have been opened with a log that does not live as long as the app.
+  store_->setLog(log_);
   store_->setWriteObserver([this](const StoreEntry& e) {
     Value v = std::visit([](const auto& x) { return Value(x); }, e.value);
     notices_.emit("prefs", {{"key", e.key}, {"kind", storeKindName(kindOf(e.value))}, {"value", v}});
@@ -57,11 +59,16 @@ App::~App() {
   world_.reset();
   facilities_.clear();
   shared_.clear();
+  store_->flush();  // a last try for values a full or locked disk refused
   store_->setWriteObserver(nullptr);
+  store_->setNoticeObserver(nullptr);
   if (tCurrent == this) tCurrent = previous_;
 }
 
 bool App::launch(int sceneIndex) {
+  // The player notice of the store ("progress could not be saved: disk full"), also one raised
+  // while it opened, once whoever shows it is listening.
+  store_->setNoticeObserver([this](const std::string& text) { notices_.emit("notice", {{"text", text}}); });
   return scenes_->loadNow(sceneIndex);
 }
 

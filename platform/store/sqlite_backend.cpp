@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -56,6 +57,56 @@ class OneShot {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A player's words for why the disk refused: the system's reason first, then SQLite's.
+std::string problemFor(int code, int systemError) {
+  switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+      return "disk full";
+    case EFBIG:
+      return "the save file reached the size limit";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "the save folder is read-only";
+    default:
+      break;
+  }
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return "disk full";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "the save is in use by another copy of the game";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return "the save file is read-only";
+    default:
+      return "write error";
+  }
+}
+
+// A file name as an SQLite URI path ("file:" followed by the path with %, ? and # escaped).
+std::string fileUri(const fs::path& path, const char* query) {
+  std::string uri = "file:";
+  for (const char c : path.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
+bool isSymlink(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 bool isDamage(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -92,6 +143,21 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
 // Nothing is ever deleted. Returns the new path of the main file, or an empty path with `error`.
 fs::path moveAside(const fs::path& file, std::string& error) {
   const std::string base = file.filename().string() + ".damaged-" + timeStamp();
+  std::error_code missing;
+  if (!fs::exists(fs::symlink_status(file, missing))) {
+    // Only journal files are there (a symbolic link in the place of one): move each aside alone.
+    for (const char* suffix : kSidecarSuffixes) {
+      const fs::path from = file.string() + suffix;
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(from, ec))) continue;
+      const fs::path to = file.parent_path() / (base + suffix);
+      if (const int err = renameNoReplace(from, to); err != 0) {
+        error = "cannot rename " + from.string() + " to " + to.string() + ": " + std::strerror(err);
+        return {};
+      }
+    }
+    return file.parent_path() / base;
+  }
   fs::path target;
   for (int attempt = 1; attempt <= kMaxDamagedNames && target.empty(); ++attempt) {
     const fs::path candidate =
@@ -124,49 +190,99 @@ fs::path moveAside(const fs::path& file, std::string& error) {
 
 }  // namespace
 
-SqliteBackend::SqliteBackend(fs::path path, Log& log) : path_(std::move(path)), log_(log) {}
+SqliteBackend::SqliteBackend(fs::path path, Log& log) : path_(std::move(path)), log_(&log) {}
 
 SqliteBackend::~SqliteBackend() {
   disconnect();
 }
 
-std::unique_ptr<SqliteBackend> SqliteBackend::open(const fs::path& dir, Log& log, std::string& error) {
-  if (dir.empty()) {
-    error = "the save folder path is empty";
-    return nullptr;
-  }
+SqliteBackend::Opened SqliteBackend::open(const fs::path& dir, Log& log) {
+  Opened opened;
+  const auto unusable = [&](std::string error, std::string problem) {
+    opened.error = std::move(error);
+    opened.problem = std::move(problem);
+    return std::move(opened);
+  };
+  if (dir.empty()) return unusable("the save folder path is empty", "no save folder");
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) {
-    error = "cannot create the save folder " + dir.string() + ": " + ec.message();
-    return nullptr;
-  }
-  if (!fs::is_directory(dir, ec)) {
-    error = dir.string() + " is not a folder";
-    return nullptr;
-  }
+  if (ec)
+    return unusable("cannot create the save folder " + dir.string() + ": " + ec.message(),
+                    problemFor(0, ec.value()));
+  if (!fs::is_directory(dir, ec))
+    return unusable(dir.string() + " is not a folder", "the save folder is not a folder");
 
   std::unique_ptr<SqliteBackend> backend(new SqliteBackend(dir / kFileName, log));
-  std::string why;
-  OpenResult result = backend->connect(why);
+  std::string why, problem;
+  OpenResult result = backend->connect(why, problem);
   if (result == OpenResult::Damaged) {
     std::string moveError;
     const fs::path damaged = moveAside(backend->path_, moveError);
     if (damaged.empty()) {
-      error =
-          backend->path_.string() + " is damaged (" + why + ") and could not be moved aside: " + moveError;
-      return nullptr;
+      return unusable(
+          backend->path_.string() + " is damaged (" + why + ") and could not be moved aside: " + moveError,
+          problemFor(0, EACCES));
     }
     log.error("store: " + backend->path_.string() + " is damaged (" + why + "); moved it to " +
               damaged.string() + " and starting with empty settings");
-    result = backend->connect(why);
+    result = backend->connect(why, problem);
     if (result != OpenResult::Ok) why = "a fresh file after moving the damaged one aside: " + why;
   }
   if (result != OpenResult::Ok) {
-    error = why;
-    return nullptr;
+    // Another copy of the game holding the file gets no second reader that might see it half-written.
+    std::vector<StoreEntry> entries;
+    std::string readError;
+    if (problem != problemFor(SQLITE_BUSY, 0) && backend->readOnlyLoad(entries, readError)) {
+      opened.readOnly = std::move(entries);
+      opened.error = why;
+      opened.problem = problem;
+      return opened;
+    }
+    return unusable(why, problem);
   }
-  return backend;
+  opened.backend = std::move(backend);
+  return opened;
+}
+
+bool SqliteBackend::readOnlyLoad(std::vector<StoreEntry>& entries, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path_, ec))) {
+    error = path_.string() + " is not there";
+    return false;
+  }
+  // Plain read-only first; a write-ahead log that cannot be shared in a read-only folder needs the
+  // file read as it lies (immutable), which is what a cleanly closed file holds anyway.
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    disconnect();
+    int rc = sqlite3_open_v2(fileUri(path_, query).c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db_, 1);
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      OneShot check;
+      rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, check.out(), nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(check.get());
+      if (rc == SQLITE_ROW && columnText(check.get(), 0) == "ok") {
+        rc = sqlite3_prepare_v3(db_, kSelectAll, -1, SQLITE_PREPARE_PERSISTENT, &selectAll_, nullptr);
+        if (rc == SQLITE_OK) {
+          std::vector<StoreEntry> read;
+          if (readAll(read, error) == SQLITE_OK) {
+            entries = std::move(read);
+            disconnect();
+            return true;
+          }
+        } else if (rc == SQLITE_ERROR) {
+          // No prefs table yet: nothing was saved.
+          entries.clear();
+          disconnect();
+          return true;
+        }
+      }
+    }
+    error = describe(rc);
+  }
+  disconnect();
+  return false;
 }
 
 std::string SqliteBackend::describe(int code, int systemError) const {
@@ -182,20 +298,41 @@ std::string SqliteBackend::describe(int code, int systemError) const {
   return text;
 }
 
-SqliteBackend::OpenResult SqliteBackend::connect(std::string& error) {
+SqliteBackend::OpenResult SqliteBackend::connect(std::string& error, std::string& problem) {
   disconnect();
   const auto fail = [&](int code, std::string_view what) {
+    const int systemError = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
     error = std::string(what) + ": " + describe(code);
+    problem = problemFor(code, systemError);
     disconnect();
     return isDamage(code) ? OpenResult::Damaged : OpenResult::Unusable;
   };
 
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A symbolic link where the file or a journal should be could make SQLite write somewhere else
+  // entirely: it is treated as a damaged file, moved aside and replaced by a real one.
+  for (const std::string& name :
+       {path_.string(), path_.string() + "-wal", path_.string() + "-journal", path_.string() + "-shm"}) {
+    if (isSymlink(name)) {
+      error = name + " is a symbolic link";
+      return OpenResult::Damaged;
+    }
+  }
+  int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_CANTOPEN_SYMLINK) {
+    error = path_.string() + " is a symbolic link";
+    disconnect();
+    return OpenResult::Damaged;
+  }
   if (rc != SQLITE_OK) return fail(rc, "cannot open");
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (sqlite3_db_readonly(db_, "main") == 1) {
     error = path_.string() + " can only be opened read-only";
+    // The folder says more than the file: a read-only disk, a folder that is not ours.
+    errno = 0;
+    const int folderError = ::access(path_.parent_path().c_str(), W_OK) == 0 ? 0 : errno;
+    problem = problemFor(SQLITE_READONLY, folderError);
     disconnect();
     return OpenResult::Unusable;
   }
@@ -249,7 +386,7 @@ SqliteBackend::OpenResult SqliteBackend::connect(std::string& error) {
     if (rc == SQLITE_OK) rc = sqlite3_step(mode.get());
     if (rc != SQLITE_ROW) return fail(rc, "cannot choose the journal mode");
     if (columnText(mode.get(), 0) != "wal") {
-      log_.warning("store: " + path_.string() + " cannot use a write-ahead log; using a rollback journal");
+      log_->warning("store: " + path_.string() + " cannot use a write-ahead log; using a rollback journal");
       rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return fail(rc, "cannot choose the journal mode");
     }
@@ -284,7 +421,7 @@ int SqliteBackend::readAll(std::vector<StoreEntry>& entries, std::string& error)
     return SQLITE_MISUSE;
   }
   const auto skip = [&](const std::string& key, std::string_view why) {
-    log_.warning("store: " + path_.string() + ": skipping key \"" + key + "\": " + std::string(why));
+    log_->warning("store: " + path_.string() + ": skipping key \"" + key + "\": " + std::string(why));
   };
   sqlite3_reset(selectAll_);
   int rc = SQLITE_OK;
@@ -313,7 +450,12 @@ int SqliteBackend::readAll(std::vector<StoreEntry>& entries, std::string& error)
         entries.push_back({key, std::bit_cast<float>(static_cast<std::uint32_t>(bits))});
       } else if (const int type = sqlite3_column_type(selectAll_, 3);
                  type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
-        entries.push_back({key, static_cast<float>(sqlite3_column_double(selectAll_, 3))});
+        const double value = sqlite3_column_double(selectAll_, 3);
+        if (std::isfinite(value) && std::abs(value) > std::numeric_limits<float>::max()) {
+          skip(key, "the float value " + std::to_string(value) + " does not fit 32 bits");
+          continue;
+        }
+        entries.push_back({key, static_cast<float>(value)});
       } else {
         skip(key, "the float value is missing");
       }
@@ -344,13 +486,14 @@ std::vector<StoreEntry> SqliteBackend::loadAll() {
   }
   std::vector<StoreEntry> entries;
   std::string error;
-  if (readAll(entries, error) != SQLITE_OK) log_.error("store: cannot read the saved values: " + error);
+  if (readAll(entries, error) != SQLITE_OK) log_->error("store: cannot read the saved values: " + error);
   return entries;
 }
 
-bool SqliteBackend::put(const StoreEntry& entry, std::string& error) {
+bool SqliteBackend::put(const StoreEntry& entry, std::string& error, std::string& problem) {
   if (upsert_ == nullptr) {
     error = path_.string() + " is not open";
+    problem = "write error";
     return false;
   }
   const auto bindText = [&](int index, std::string_view text) {
@@ -382,7 +525,11 @@ bool SqliteBackend::put(const StoreEntry& entry, std::string& error) {
     systemError = errno;
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (rc != SQLITE_OK) error = describe(rc, systemError);
+  if (rc != SQLITE_OK) {
+    if (systemError == 0) systemError = sqlite3_system_errno(db_);
+    error = describe(rc, systemError);
+    problem = problemFor(rc, systemError);
+  }
   sqlite3_reset(upsert_);
   // The bound text points into `entry`: drop it before returning.
   sqlite3_clear_bindings(upsert_);

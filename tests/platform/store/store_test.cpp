@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -335,6 +336,7 @@ TEST(StoreRoundTrip, RewriteWithAnotherKindChangesTheKind) {
 
 struct BackendState {
   int loads = 0;
+  int attempts = 0;
   std::vector<StoreEntry> persisted;
   std::optional<std::string> failWith;
 };
@@ -347,9 +349,11 @@ class ScriptedBackend final : public StoreBackend {
     ++state_.loads;
     return initial_;
   }
-  bool put(const StoreEntry& entry, std::string& error) override {
+  bool put(const StoreEntry& entry, std::string& error, std::string& problem) override {
+    ++state_.attempts;
     if (state_.failWith) {
       error = *state_.failWith;
+      problem = "disk full";
       return false;
     }
     state_.persisted.push_back(entry);
@@ -390,26 +394,66 @@ TEST(StoreWrites, PersistFirstThenUpdateTheCopyAndTellTheObserver) {
   EXPECT_TRUE(sameValue(observed[1].value, 5));
   EXPECT_TRUE(sameValue(observed[2].value, 1));
 
+  std::vector<std::string> notices;
+  store.setNoticeObserver([&](const std::string& text) { notices.push_back(text); });
   state.failWith = "the disk is on fire";
   EXPECT_FALSE(store.setInt("speed", 6));
   EXPECT_FALSE(store.setString("speed", "fast"));
   EXPECT_FALSE(store.setFloat("brand new", 1.5f));
-  EXPECT_EQ(store.getInt("speed"), 5);
-  EXPECT_EQ(store.getString("speed", "none"), "none");
-  EXPECT_FALSE(store.hasKey("brand new"));
+  // The game goes on with what it wrote; the disk has not seen it yet.
+  EXPECT_EQ(store.getString("speed"), "fast");
+  EXPECT_EQ(store.getInt("speed", -1), -1);
+  EXPECT_EQ(store.getFloat("brand new"), 1.5f);
+  EXPECT_EQ(store.pendingCount(), 2u);
   EXPECT_EQ(observed.size(), 3u);
+  EXPECT_EQ(state.persisted.size(), 3u);
   const std::vector<std::string> failures = errors(log);
   ASSERT_EQ(failures.size(), 3u) << joined(failures);
   EXPECT_NE(failures[0].find("\"speed\""), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find("the disk is on fire"), std::string::npos) << failures[0];
   EXPECT_NE(failures[2].find("\"brand new\""), std::string::npos) << failures[2];
+  // The player is told once, however many writes fail.
+  EXPECT_EQ(notices, std::vector<std::string>{"progress could not be saved: disk full"});
 
+  // The next write that gets through takes the waiting values along, each once.
   state.failWith.reset();
-  ASSERT_TRUE(store.setString("speed", "fast"));
-  EXPECT_EQ(store.getString("speed"), "fast");
-  EXPECT_EQ(store.getInt("speed", -1), -1);
-  EXPECT_EQ(observed.size(), 4u);
+  ASSERT_TRUE(store.setInt("laps", 2));
+  EXPECT_EQ(store.pendingCount(), 0u);
+  ASSERT_EQ(state.persisted.size(), 6u);
+  std::map<std::string, StoreValue> disk;
+  for (const StoreEntry& e : state.persisted) disk[e.key] = e.value;
+  EXPECT_TRUE(sameValue(disk["speed"], std::string("fast")));
+  EXPECT_TRUE(sameValue(disk["brand new"], 1.5f));
+  EXPECT_TRUE(sameValue(disk["laps"], 2));
+  EXPECT_EQ(observed.size(), 6u);
+  EXPECT_EQ(notices.size(), 1u);
   EXPECT_EQ(state.loads, 1);  // reads never go back to the backend
+}
+
+TEST(StoreWrites, WhatIsStillWaitingIsWrittenAtTheEnd) {
+  BackendState state;
+  Log log;
+  {
+    Store store(std::make_unique<ScriptedBackend>(std::vector<StoreEntry>{}, state), log);
+    state.failWith = "database is locked";
+    EXPECT_FALSE(store.setInt("LEVEL_2_LOCKED", 0));
+    EXPECT_FALSE(store.setInt("LEVEL_3_LOCKED", 0));
+    EXPECT_TRUE(state.persisted.empty());
+    state.failWith.reset();  // the other copy of the game let go
+  }
+  ASSERT_EQ(state.persisted.size(), 2u);
+  EXPECT_EQ(state.persisted[0].key, "LEVEL_2_LOCKED");
+  EXPECT_EQ(state.persisted[1].key, "LEVEL_3_LOCKED");
+
+  // Still refused at the end: said so in the log, nothing thrown.
+  BackendState stuck;
+  Log stuckLog;
+  {
+    Store store(std::make_unique<ScriptedBackend>(std::vector<StoreEntry>{}, stuck), stuckLog);
+    stuck.failWith = "disk I/O error";
+    EXPECT_FALSE(store.setInt("Music", 1));
+  }
+  EXPECT_TRUE(stuckLog.contains(LogLevel::Error, "1 values could not be saved before the end"));
 }
 
 TEST(StoreWrites, RejectEmptyKeysAndNullBackends) {
@@ -807,7 +851,7 @@ std::string bigValue(int i) {
     const std::string text = line + "\n";
     if (!writeAll(reportFd, text.data(), text.size())) _exit(4);
   };
-  std::signal(SIGXFSZ, SIG_IGN);
+  // No SIG_IGN here: opening the store must keep SIGXFSZ from killing the process itself.
   Log log;
   auto store = Store::open(dir, log);
   if (log.contains(LogLevel::Error, "")) {
@@ -829,15 +873,20 @@ std::string bigValue(int i) {
   }
   report("failed " + std::to_string(failed));
   if (failed > 0) {
-    bool readable = !store->hasKey(bigKey(failed));
+    // The refused value stays readable for the rest of the run, beside everything before it.
+    bool readable = store->getString(bigKey(failed)) == bigValue(failed);
     for (int i = 0; i < failed; ++i) readable = readable && store->getString(bigKey(i)) == bigValue(i);
     report("readable " + std::to_string(readable ? 1 : 0));
     report("logged " + std::to_string(log.contains(LogLevel::Error, "\"" + bigKey(failed) + "\"") ? 1 : 0));
+    report(
+        "notice " +
+        std::to_string(
+            store->notice() == "progress could not be saved: the save file reached the size limit" ? 1 : 0));
     const int observedBefore = observed;
-    // Replacing a value that is there with a bigger one cannot fit either, and keeps the old one.
+    // Replacing a value that is there with a bigger one cannot reach the disk either; the run sees it.
     const bool replaced = store->setString(bigKey(0), bigValue(0) + bigValue(1));
     report("replaced " + std::to_string(replaced ? 1 : 0));
-    report("kept " + std::to_string(store->getString(bigKey(0)) == bigValue(0) ? 1 : 0));
+    report("kept " + std::to_string(store->getString(bigKey(0)) == bigValue(0) + bigValue(1) ? 1 : 0));
     report("observed " + std::to_string(observedBefore) + " " + std::to_string(observed));
   }
   _exit(0);
@@ -862,7 +911,8 @@ TEST(StoreDurability, FullDiskFailsTheWriteAndKeepsEverythingBefore) {
 
   std::vector<int> ok;
   int failed = -1;
-  int readable = -1, logged = -1, replaced = -1, kept = -1, observedBefore = -1, observedAfter = -1;
+  int readable = -1, logged = -1, notice = -1, replaced = -1, kept = -1, observedBefore = -1,
+      observedAfter = -1;
   std::istringstream lines(report);
   std::string word;
   while (lines >> word) {
@@ -875,6 +925,8 @@ TEST(StoreDurability, FullDiskFailsTheWriteAndKeepsEverythingBefore) {
       lines >> readable;
     } else if (word == "logged") {
       lines >> logged;
+    } else if (word == "notice") {
+      lines >> notice;
     } else if (word == "replaced") {
       lines >> replaced;
     } else if (word == "kept") {
@@ -888,10 +940,11 @@ TEST(StoreDurability, FullDiskFailsTheWriteAndKeepsEverythingBefore) {
   ASSERT_GE(failed, 2) << "the limit should let a few writes through first\n" << report;
   ASSERT_EQ(ok.size(), static_cast<std::size_t>(failed));
   for (int i = 0; i < failed; ++i) EXPECT_EQ(ok[static_cast<std::size_t>(i)], i);
-  EXPECT_EQ(readable, 1) << "values written before the failure must stay readable in the process";
+  EXPECT_EQ(readable, 1) << "values written before and at the failure must stay readable in the process";
   EXPECT_EQ(logged, 1) << "the failed write must log an error naming its key";
+  EXPECT_EQ(notice, 1) << "the player notice names the size limit";
   EXPECT_EQ(replaced, 0);
-  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(kept, 1) << "the refused replacement is what the run reads";
   EXPECT_EQ(observedBefore, failed) << "the observer sees each successful write and no failed one";
   EXPECT_EQ(observedAfter, failed);
 
@@ -899,6 +952,7 @@ TEST(StoreDurability, FullDiskFailsTheWriteAndKeepsEverythingBefore) {
   auto store = Store::open(dir.path(), log);
   EXPECT_TRUE(errors(log).empty()) << joined(errors(log));
   EXPECT_TRUE(damagedFiles(dir.path()).empty());
+  // On disk: the old values, untouched by what was refused.
   for (int i : ok) EXPECT_EQ(store->getString(bigKey(i)), bigValue(i)) << bigKey(i);
   EXPECT_FALSE(store->hasKey(bigKey(failed)));
   EXPECT_EQ(store->entries().size(), ok.size());
