@@ -85,6 +85,7 @@ bool enemyhealth::allDestroyed(int level, int destroyed) {
 
 void enemyhealth::start() {
   for (int k = 0; k < kEnemies; ++k) this->*kFireRequest[k] = this->*kDestroyed[k] = false;
+  winLowered_ = false;
 }
 
 float enemyhealth::playerSpeed() const {
@@ -121,8 +122,7 @@ void enemyhealth::onTriggerEnter(GameObject& other) {
     const int bar = barIndex(level, k);
     if (bar >= 0) hit(level, k, bar);
   }
-  // Whatever entered: with the level's enemies all destroyed the win object comes down, again on
-  // every later entry.
+  // Whatever entered: with the level's enemies all destroyed the win object comes down.
   if (allDestroyed(level, gm.enemy)) lowerWinObject();
 }
 
@@ -148,6 +148,9 @@ void enemyhealth::hit(int level, int enemy, int bar) {
 }
 
 void enemyhealth::lowerWinObject() {
+  // Once per level: again later, it would bring the win camera back and hide the pause button.
+  if (winLowered_) return;
+  winLowered_ = true;
   GameObject& win = fieldObject(winpoint, *this, "winpoint");
   auto* rig = win.getComponent<moveup>();
   if (!rig) throw MissingObject("enemyhealth.winpoint \"" + win.name() + "\" has no moveup");

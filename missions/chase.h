@@ -67,6 +67,7 @@ class enemyhealth : public Component {
   void lowerWinObject();
   void removeCar(int enemy);
   bool speedReported_ = false;
+  bool winLowered_ = false;  // the win object has come down in this level
 };
 
 void registerChaseTypes(TypeRegistry& registry);

@@ -277,8 +277,9 @@ void BarrelEffect::update() {
   const bool standing = controller->speed() <= kStandingSpeed;
   first->setActive(!standing);
   second->setActive(!standing);
-  // One shake per standing frame; they keep coming for 2.3 s after the truck drives off.
-  if (standing) callLater("wait", kShakeAfter);
+  // A shake 2.3 s after the truck was found standing, one waiting at a time: asked for every frame,
+  // they would pile up while the game is paused and all fire at once on resume.
+  if (standing && !isCallPending("wait")) callLater("wait", kShakeAfter);
 }
 
 void BarrelEffect::wait() {

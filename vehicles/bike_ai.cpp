@@ -252,7 +252,10 @@ void bikeAI1::dont_change_my_rot() {
   w.destroyNow(pointer);
   w.destroyNow(marker);
 
+  // The next re-aim replaces any still waiting, so a bike found stuck again (or re-aimed from the
+  // scene) keeps one periodic re-aim, not one more each time.
   const double period = randomIn(app(), time_to_recover_MIN, time_to_recover_MAX);
+  cancelCalls("dont_change_my_rot");
   callLater("dont_change_my_rot", period);
 }
 

@@ -147,7 +147,7 @@ TEST(ChaseTest, LevelFiveLowersTheWinObjectOnlyWithItsThirdDestroyedEnemy) {
   EXPECT_NEAR(c.s.object("WinRig").position().y, 14, 1e-3);
 }
 
-TEST(ChaseTest, LevelOneLowersTheWinObjectOnEveryHitOfAnEmptyBar) {
+TEST(ChaseTest, LevelOneLowersTheWinObjectOnceItsBarIsEmpty) {
   Chase c(1);
   for (int n = 0; n < 3; ++n) c.ram(1, 50);
   EXPECT_FALSE(c.lowering());
@@ -159,17 +159,17 @@ TEST(ChaseTest, LevelOneLowersTheWinObjectOnEveryHitOfAnEmptyBar) {
   EXPECT_FALSE(c.enemy(1).activeSelf());  // the rig parks level 1's car
   c.s.object("WinCamera").setActive(false);
   c.s.enter(c.bumper(), c.enemy(1));
-  EXPECT_TRUE(c.s.object("WinCamera").activeSelf());  // Down again
+  EXPECT_FALSE(c.s.object("WinCamera").activeSelf());  // a further hit leaves the win move alone
 }
 
-TEST(ChaseTest, WithTheLevelsEnemiesDestroyedAnyEntryLowersTheWinObjectAgain) {
+TEST(ChaseTest, WithTheLevelsEnemiesDestroyedTheWinObjectComesDownOncePerLevel) {
   Chase c(2);
   for (int k = 1; k <= 2; ++k)
     for (int n = 0; n < 4; ++n) c.ram(k, 50);
   EXPECT_TRUE(c.lowering());
   c.s.object("WinCamera").setActive(false);
   c.s.enter(c.bumper(), c.s.object("Ground"));
-  EXPECT_TRUE(c.s.object("WinCamera").activeSelf());
+  EXPECT_FALSE(c.s.object("WinCamera").activeSelf()) << "a later entry does not run it again";
 }
 
 TEST(ChaseTest, RamsInALevelWithoutAChaseChangeNothing) {

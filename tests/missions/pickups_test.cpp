@@ -9,6 +9,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/physics/navigation.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui_input.h"
 #include "tests/missions/gameplay_fixture.h"
 
 namespace mr {
@@ -301,6 +302,31 @@ TEST(BarrelTest, StandingTruckStopsTheParticlesAndShakesTheBarrelsLater) {
   EXPECT_TRUE(barrel.isCallPending("wait"));
   s.seconds(2.4);
   EXPECT_FALSE(barrel.isCallPending("wait"));
+}
+
+TEST(BarrelTest, APausedStandingTruckKeepsOneShakeWaitingPerBarrelAndShakesOnceAfterResume) {
+  GameplayScene s(5);
+  s.object("BarrelTruck").getComponent<RigidBody>()->setKinematic(true);  // standing
+  s.frames(2);
+  ASSERT_TRUE(UiInput::of(s.app()).press(s.object("PauseBtn")).done());
+  s.seconds(1);
+  ASSERT_EQ(s.app().time().timeScale(), 0);
+  const std::size_t waiting = s.world().pendingCallCount();
+  s.seconds(30);  // the player walks away from the paused game
+  EXPECT_EQ(s.world().pendingCallCount(), waiting) << "nothing piles up while paused";
+
+  ASSERT_TRUE(UiInput::of(s.app()).press(s.object("ResumeBtn")).done());
+  auto& barrel = s.component<BarrelEffect>("Barrel1");
+  int shakes = 0;
+  Vec3 last = s.object("Barrel1").localEulerAngles();
+  for (int frame = 0; frame < 300; ++frame) {  // 3 s of play: one shake due, none after it yet
+    s.frames(1);
+    const Vec3 now = s.object("Barrel1").localEulerAngles();
+    shakes += !(now == last);
+    last = now;
+  }
+  EXPECT_EQ(shakes, 1);
+  EXPECT_TRUE(barrel.isCallPending("wait")) << "still standing: the next shake is waiting";
 }
 
 // ---------------------------------------------------------------- label and follower

@@ -353,6 +353,33 @@ TEST(BikeAiTest, TheFirstVersionsStuckDetectorJumpsEightyDegreesThenReAimsForEve
   EXPECT_EQ(d.flag_vold, 2);
 }
 
+TEST(BikeAiTest, ABikeFoundStuckAgainAndAgainKeepsOneReAimChain) {
+  Road r({{{100, 0, 100}, 0, "Untagged"}, {{0, 0, 500}, 0, "Untagged"}}, 10, 2, 2);
+  r.route->turnPoints_offset = 0;
+  auto& d = r.bike<bikeAI1>({0, 0, 0}, 200);
+  r.frames(1);
+  r.motorbike->forwardThrottle = 0.5f;
+  r.bikeObject->setPosition({0.7f, 0, 0});
+  // Held in place: the first check notes where it is, the next six find it stuck and re-aim it at
+  // the second, fourth and sixth time.
+  r.frames(7 * 150);
+  EXPECT_EQ(d.flag_vold, 6);
+
+  // Left alone from here (no throttle), it re-aims once every 2 s: one chain, not three.
+  r.motorbike->forwardThrottle = 0;
+  int reAims = 0;
+  r.turnTo(120);
+  for (int frame = 0; frame < 1100; ++frame) {  // 11 s
+    r.frames(1);
+    if (std::abs(r.yaw() - 120) > 1e-3) {
+      ++reAims;
+      r.turnTo(120);
+    }
+  }
+  EXPECT_EQ(reAims, 5);
+  EXPECT_EQ(d.flag_vold, 6);
+}
+
 TEST(BikeAiTest, ReAimingLandsInsideTheOffsetSquareAroundTheWaypoint) {
   Road r({{{0, 0, 100}, 0, "Untagged"}, {{0, 0, 500}, 0, "Untagged"}}, 10, 50, 50);
   r.route->turnPoints_offset = 7;
