@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "core/sounds_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
@@ -33,46 +34,16 @@ Ref<GameController>& GameController::instance() {
   return appInstance<GameController>();
 }
 
-const GameController::StartPose* GameController::startPose(int level) {
-  static constexpr StartPose kPoses[] = {
-      {{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}},           // 2
-      {{205.83f, 24.65f, 78.9f}, {0, 45, 0}},                   // 3
-      {{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},              // 4
-      {{239.8f, 26.76f, 160.5f}, {0, 180, 0}},                  // 5
-      {{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},  // 6
-      {{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}},                  // 8
-      {{256.2f, 16, 124.5f}, {-2, 0, 0}},                       // 10
-  };
-  switch (level) {
-    case 2:
-      return &kPoses[0];
-    case 3:
-      return &kPoses[1];
-    case 4:
-      return &kPoses[2];
-    case 5:
-      return &kPoses[3];
-    case 6:
-    case 9:
-      return &kPoses[4];  // level 9 starts where level 6 does
-    case 8:
-      return &kPoses[5];
-    case 10:
-      return &kPoses[6];
-    default:
-      return nullptr;
-  }
+const levels::StartPose* GameController::startPose(int level) {
+  const levels::Level* l = levels::level(level);
+  return l ? l->start : nullptr;
 }
 
 bool GameController::timeLimit(int level, float& minutes, float& seconds) {
-  struct Limit {
-    float m, s;
-  };
-  static constexpr Limit kLimits[15] = {{2, 0}, {2, 0},  {1, 30}, {1, 20}, {0, 55}, {1, 15}, {1, 40}, {1, 50},
-                                        {2, 5}, {1, 45}, {1, 30}, {1, 45}, {1, 45}, {2, 0},  {1, 50}};
-  if (level < 1 || level > 15) return false;
-  minutes = kLimits[level - 1].m;
-  seconds = kLimits[level - 1].s;
+  const levels::Level* l = levels::level(level);
+  if (!l) return false;
+  minutes = static_cast<float>(l->minutes);
+  seconds = static_cast<float>(l->seconds);
   return true;
 }
 
@@ -111,9 +82,9 @@ void GameController::start() {
 
   gm.i = 1;
   const int n = gm.i_CurrentLevel;
-  if (n >= 1 && n <= 10) {
+  if (n >= 1 && n <= levels::kStoryCount) {
     element(levels, n - 1, "levels").setActive(true);
-    if (const StartPose* pose = startPose(n)) {
+    if (const levels::StartPose* pose = startPose(n)) {
       position->setLocalPosition(pose->position);
       position->setLocalEulerAngles(pose->rotation);
     }
@@ -138,7 +109,7 @@ void GameController::start() {
 void GameController::GetLevels() {
   GameManager& gm = GameManager::Instance();
   World& w = world();
-  for (int n = 1; n <= 15; ++n) *gm.level(n) = w.find("Level" + std::to_string(n));
+  for (int n = 1; n <= levels::kCount; ++n) *gm.level(n) = w.find("Level" + std::to_string(n));
   gm.go_MainCamera = w.find("DRVMainCamera");
   for (int n = 1; n <= 7; ++n) *gm.levelCamera(n) = w.find("CameraLevel" + std::to_string(n));
   gm.go_Ui2DCamera = w.find("ui2dCamera");
@@ -147,7 +118,7 @@ void GameController::GetLevels() {
 
 void GameController::SetLevels() {
   GameManager& gm = GameManager::Instance();
-  for (int n = 1; n <= 15; ++n) (*gm.level(n))->setActive(false);
+  for (int n = 1; n <= levels::kCount; ++n) (*gm.level(n))->setActive(false);
   for (int n = 1; n <= 7; ++n) (*gm.levelCamera(n))->setActive(false);
 }
 
@@ -174,16 +145,37 @@ void GameController::OnStartLevel() {
     gm.b_IsTimeEnable = true;
     gm.b_IsDialogOpened = false;
     start_ = true;
+    levelStartedAt_ = app().time().time();
   }
   // Every call switches the mission object on, also when the clock was already set.
   if (ObjectRef* level = gm.level(n)) (*level)->setActive(true);
+  if (!checkedContent_) {
+    checkedContent_ = true;
+    reportMissingContent(n);
+  }
+}
+
+void GameController::reportMissingContent(int n) {
+  const levels::Level* l = levels::level(n);
+  if (!l) return;
+  World& w = world();
+  for (const char* name : l->required)
+    if (!w.findIncludingInactive(name))
+      app().log().error("level " + std::to_string(n) + ": the scene has no object \"" + name +
+                        "\" that the level needs");
+  if (!w.findIncludingInactive(l->vehicle))
+    app().log().error("level " + std::to_string(n) + ": the scene has no vehicle \"" + l->vehicle + "\"");
+}
+
+double GameController::secondsPlayed() const {
+  return levelStartedAt_ < 0 ? 0.0 : app().time().time() - levelStartedAt_;
 }
 
 void GameController::okbtn() {
   if (SoundsManager* sounds = SoundsManager::instance().get()) sounds->Play_Sound(SoundsLocation::Resume);
   GameManager& gm = GameManager::Instance();
   const int n = gm.i_CurrentLevel;
-  if (n >= 1 && n <= 10) {
+  if (n >= 1 && n <= levels::kStoryCount) {
     element(levels, n - 1, "levels").setActive(false);
     element(mapicon, n - 1, "mapicon").setActive(true);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/level_table.h"
 #include "platform/engine/component.h"
 #include "platform/math/math.h"
 
@@ -109,18 +110,21 @@ class GameController : public Component {
   Sequence DialogTimer();
   Sequence RewardDelay();
 
-  struct StartPose {
-    Vec3 position;
-    Vec3 rotation;
-  };
-  // The start pose of levels 2 to 10 that have one; null for the others.
-  static const StartPose* startPose(int level);
+  // The start pose of the levels that have one (the level table); null for the others.
+  static const levels::StartPose* startPose(int level);
   // The time limit of level n in minutes and seconds; false outside 1..15.
   static bool timeLimit(int level, float& minutes, float& seconds);
+  // Game seconds since the level's clock was started (0 before).
+  double secondsPlayed() const;
 
   static void describe(TypeBuilder<GameController>& t);
 
  private:
+  // One log error per object of the level table that the scene lacks.
+  void reportMissingContent(int level);
+  void recordBestTime(int level, const char* dialogName);
+  double levelStartedAt_ = -1;
+  bool checkedContent_ = false;
   enum class Failure { TimeOver, GameOver, LevelOver };
   GameObject& element(std::vector<ObjectRef>& list, int index, const char* field);
   void slideIn(const char* dialog, const char* completion);

@@ -11,8 +11,10 @@
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
+#include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 #include "services/analytics_events.h"
 #include "services/mob_ads_network.h"
@@ -102,11 +104,31 @@ void GameController::ShowLevelCompleteDialog() {
     }
     AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelCompleted,
                                  "=" + std::to_string(n));
+    recordBestTime(n, n == levels::kStoryCount ? "GameCompleteDialog" : "LevelCompleteDialog");
     startSequence(AdsDelay());
     AnalyticsTessel::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::Interstitial,
                                     "Level Complete");
   }
   win = true;
+}
+
+// The run's time goes on the dialog; a level's best time is kept under its own key. The dialog
+// shows "new best!" when this run beat the stored one (or there was none).
+void GameController::recordBestTime(int n, const char* dialogName) {
+  if (!levels::valid(n)) return;
+  const float used = static_cast<float>(secondsPlayed());
+  Store& store = app().store();
+  const std::string key = levels::bestTimeKey(n);
+  const bool best = !store.hasKey(key) || used < store.getFloat(key);
+  if (best) store.setFloat(key, used);
+  GameObject* dialog = world().findIncludingInactive(dialogName);
+  if (!dialog) return;
+  if (GameObject* label = dialog->findChild("RunTime"))
+    if (auto* text = label->getComponent<TextLabel>()) text->text = "Time " + levels::formatTime(used);
+  if (GameObject* badge = dialog->findChild("NewBest")) {
+    badge->setActive(best);
+    if (auto* text = badge->getComponent<TextLabel>()) text->text = "new best!";
+  }
 }
 
 // The three failure dialogs differ in how they hide the controls and the HUD.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/level_table.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 
@@ -15,7 +16,7 @@ ObjectRef* GameManager::level(int n) {
   ObjectRef* levels[] = {&go_Level1,  &go_Level2,  &go_Level3,  &go_Level4,  &go_Level5,
                          &go_Level6,  &go_Level7,  &go_Level8,  &go_Level9,  &go_Level10,
                          &go_Level11, &go_Level12, &go_Level13, &go_Level14, &go_Level15};
-  return n >= 1 && n <= 15 ? levels[n - 1] : nullptr;
+  return mr::levels::valid(n) ? levels[n - 1] : nullptr;
 }
 
 ObjectRef* GameManager::levelCamera(int n) {
@@ -52,7 +53,7 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
       &GameManager::go_Level5,  &GameManager::go_Level6,  &GameManager::go_Level7,  &GameManager::go_Level8,
       &GameManager::go_Level9,  &GameManager::go_Level10, &GameManager::go_Level11, &GameManager::go_Level12,
       &GameManager::go_Level13, &GameManager::go_Level14, &GameManager::go_Level15};
-  for (int n = 1; n <= 15; ++n) t.field("go_Level" + std::to_string(n), levels[n - 1]);
+  for (int n = 1; n <= mr::levels::kCount; ++n) t.field("go_Level" + std::to_string(n), levels[n - 1]);
   t.field("go_MainCamera", &GameManager::go_MainCamera).field("go_Timer", &GameManager::go_Timer);
   ObjectRef GameManager::*cams[] = {&GameManager::go_Level1Camera, &GameManager::go_Level2Camera,
                                     &GameManager::go_Level3Camera, &GameManager::go_Level4Camera,

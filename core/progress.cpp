@@ -1,6 +1,7 @@
 #include "core/progress.h"
 
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 
@@ -15,7 +16,7 @@ void LockInApps::start() {
   if (store.getFlag(AppConstants::IS_FIRST_TIME, false)) return;
   store.setFlag(AppConstants::IS_FIRST_TIME, true);
   store.setFlag(AppConstants::CHECK_LEVEL_LOCKED[0], false);
-  for (int n = 2; n <= 10; ++n)
+  for (int n = 2; n <= levels::kStoryCount; ++n)
     store.setFlag(AppConstants::CHECK_LEVEL_LOCKED[static_cast<std::size_t>(n - 1)], true);
 }
 

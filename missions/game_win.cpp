@@ -57,6 +57,11 @@ constexpr Goal kGoals[] = {
     {"Finish Line", 8, &GameWin::check2, Action::FinishLine, 6, 6, false},
     {"Collider4", 8, &GameWin::check3, Action::Stop, 0, 0, true},
     {"Collider8", 8, &GameWin::check4, Action::Stop, 0, 0, true},
+    // The bonus levels' own goals, added to the table so that every level can be won: the tricycle
+    // hands the ice cream to the farmer, the jet-ski park is crossed, the trail ends at its finish.
+    {"FarmerDelivery", 13, &GameWin::check4, Action::PlainGoal, 0, 2, false},
+    {"JetSkiParkExit", 14, &GameWin::check, Action::PlainGoal, 0, -1, false},
+    {"TrailFinish", 15, &GameWin::check1, Action::PlainGoal, 0, -1, false},
 };
 
 // The cut-scene set-up of a stop, by level and stage.

@@ -45,7 +45,7 @@ TEST(GameControllerTest, EachLevelGetsItsStartPose) {
     std::vector<float> pos = car["local_position"].get<std::vector<float>>();
     std::vector<float> rot = car["local_rotation"].get<std::vector<float>>();
     // Without a start pose the car keeps the scene's (it may have settled a little in the first step).
-    std::vector<float> wantPos = c.position.empty() ? std::vector<float>{0, 1, 0} : c.position;
+    std::vector<float> wantPos = c.position.empty() ? std::vector<float>{0, 1, 190} : c.position;
     std::vector<float> wantRot = c.rotation.empty() ? std::vector<float>{0, 0, 0} : c.rotation;
     const double tolerance = c.position.empty() ? 0.05 : 2e-3;
     for (int k = 0; k < 3; ++k) {

@@ -1,0 +1,105 @@
+#include "core/level_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace mr::levels {
+
+namespace {
+
+constexpr StartPose kPose2{{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}};
+constexpr StartPose kPose3{{205.83f, 24.65f, 78.9f}, {0, 45, 0}};
+constexpr StartPose kPose4{{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}};
+constexpr StartPose kPose5{{239.8f, 26.76f, 160.5f}, {0, 180, 0}};
+constexpr StartPose kPose6{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}};  // level 9 starts here too
+constexpr StartPose kPose8{{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}};
+constexpr StartPose kPose10{{256.2f, 16, 124.5f}, {-2, 0, 0}};
+
+constexpr const char* kNeeds1[] = {"wining", "1", "Collider1"};
+constexpr const char* kNeeds2[] = {"wining1", "1", "Collider2"};
+constexpr const char* kNeeds3[] = {"wining2", "1", "Collider3"};
+constexpr const char* kNeeds4[] = {"wining3", "1", "Collider4"};
+constexpr const char* kNeeds5[] = {"1", "Collider5"};
+constexpr const char* kNeeds6[] = {"wining4", "Finish Line", "Collider6", "1"};
+constexpr const char* kNeeds7[] = {"Finish Line", "Collider72", "Collider4", "1"};
+constexpr const char* kNeeds8[] = {"Collider1",  "Finish Line", "Collider4", "Collider8",
+                                   "Collider81", "Collider82",  "1"};
+constexpr const char* kNeeds9[] = {"Arrow", "Collider13", "Model_Trucks_Flatbed"};
+constexpr const char* kNeeds10[] = {"wining5", "Arrow", "Collider17"};
+constexpr const char* kNeeds11[] = {"wining6", "PlayerBike"};
+constexpr const char* kNeeds12[] = {"wining7", "Ship"};
+constexpr const char* kNeeds13[] = {"FarmerDelivery", "ice cram cycle"};
+constexpr const char* kNeeds14[] = {"JetSkiParkExit"};
+constexpr const char* kNeeds15[] = {"TrailFinish"};
+
+constexpr std::array<Level, kCount> kLevels = {{
+    {1, 2, 0, nullptr, "PlayerCar",
+     "Deliver the milk: drive out of the village, follow the arrow along the farm road and stop at the farm "
+     "gate.",
+     kNeeds1},
+    {2, 2, 0, &kPose2, "PlayerCar",
+     "Morning round: drive down from the hill farm and bring the churns to the dairy in the village.",
+     kNeeds2},
+    {3, 1, 30, &kPose3, "PlayerCar",
+     "Across the river: take the east road over the bridge to the harbour. Mind the roadblock and grab the "
+     "clocks for extra time.",
+     kNeeds3},
+    {4, 1, 20, &kPose4, "PlayerCar",
+     "Park at the shops: drive into the village, park in the marked bay, then in the second bay by the "
+     "bakery. Keep off the closed road.",
+     kNeeds4},
+    {5, 0, 55, &kPose5, "PlayerCar",
+     "Tight parking: reverse out, follow the arrow to the two marked bays by the dairy. Beware the traffic.",
+     kNeeds5},
+    {6, 1, 15, &kPose6, "PlayerCar",
+     "Race through the park to the finish line. Don't crash into the barrier.", kNeeds6},
+    {7, 1, 40, nullptr, "PlayerCar",
+     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.", kNeeds7},
+    {8, 1, 50, &kPose8, "PlayerCar",
+     "Big round: three stops along the river road. Drive to each marker and wait for the delivery.", kNeeds8},
+    {9, 2, 5, &kPose6, "PlayerCar",
+     "Park the flatbed at the three marked bays in the harbour, one after the other. Keep away from the "
+     "other truck.",
+     kNeeds9},
+    {10, 1, 45, &kPose10, "PlayerCar",
+     "Last delivery: ram the four thieves off the road, then reach the dairy before the clock runs out.",
+     kNeeds10},
+    {11, 1, 30, nullptr, "PlayerBike",
+     "Motorbike course: ride the loop and reach the chequered gate before the clock runs out.", kNeeds11},
+    {12, 1, 45, nullptr, "Ship",
+     "Harbour run: push the lever to steer the boat out of the harbour to the buoy gate.", kNeeds12},
+    {13, 1, 45, nullptr, "ice cram cycle",
+     "Ice-cream round: pedal the tricycle along the lane and bring the ice cream to the farmer. Keep away "
+     "from the dog.",
+     kNeeds13},
+    {14, 2, 0, nullptr, "PlayerCar",
+     "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.", kNeeds14},
+    {15, 1, 50, nullptr, "PlayerCar",
+     "Figure of eight: follow the trail round both loops and over the bridge to the finish.", kNeeds15},
+}};
+
+}  // namespace
+
+const Level* level(int n) {
+  return valid(n) ? &kLevels[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+float limitSeconds(int n) {
+  const Level* l = level(n);
+  return l ? static_cast<float>(l->minutes * 60 + l->seconds) : 0.0f;
+}
+
+std::string bestTimeKey(int n) {
+  return "BEST_TIME_" + std::to_string(n);
+}
+
+std::string formatTime(float seconds) {
+  const long tenths = std::lround(std::max(0.0f, seconds) * 10.0f);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+  return text;
+}
+
+}  // namespace mr::levels

@@ -1,0 +1,933 @@
+#!/usr/bin/env python3
+"""Builds the world of the gameplay scene and lays out every level's course on it.
+
+    scripts/world.py            rewrites assets/scenes/gameplay.json and assets/scripts/levels/
+
+The world is the scene's "World" subtree (ground pieces, roads, the river, bridges, buildings,
+props) plus the "Ground" slab; each level's mission objects are moved onto its course. The
+walkthroughs in assets/scripts/levels/ are written from the same course data, so a course and
+the script that plays it never drift apart. Running it twice gives the same files.
+
+Ground heights are raised pieces and ramps (static boxes), not a heightfield: the level start poses
+need a handful of hilltops at fixed heights, which boxes give exactly, they need nothing that the
+physics and the renderer do not already have, and a ramp is a road a player can see.
+
+x is east, z is north, y is up; a heading (yaw) of 0 faces +z, 90 faces +x.
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCENE = os.path.join(ROOT, "assets", "scenes", "gameplay.json")
+SCRIPTS = os.path.join(ROOT, "assets", "scripts", "levels")
+
+# ---------------------------------------------------------------- palette
+
+MAT = {
+    "Grass": [0.38, 0.62, 0.27],
+    "Meadow": [0.47, 0.68, 0.3],
+    "Field": [0.72, 0.62, 0.3],
+    "Dirt": [0.55, 0.42, 0.28],
+    "Road": [0.25, 0.25, 0.27],
+    "RoadLine": [0.95, 0.95, 0.9],
+    "Water": [0.2, 0.45, 0.75],
+    "Sand": [0.86, 0.79, 0.58],
+    "Rock": [0.5, 0.48, 0.45],
+    "Quay": [0.6, 0.6, 0.58],
+    "Wall": [0.93, 0.89, 0.8],
+    "WallRed": [0.72, 0.33, 0.25],
+    "WallBlue": [0.55, 0.7, 0.85],
+    "WallYellow": [0.95, 0.85, 0.5],
+    "Roof": [0.62, 0.22, 0.18],
+    "RoofGrey": [0.35, 0.36, 0.4],
+    "Barn": [0.66, 0.16, 0.12],
+    "Wood": [0.55, 0.38, 0.2],
+    "Fence": [0.85, 0.82, 0.75],
+    "Trunk": [0.4, 0.27, 0.15],
+    "Leaves": [0.2, 0.48, 0.2],
+    "LeavesLight": [0.4, 0.6, 0.22],
+    "Metal": [0.7, 0.72, 0.75],
+    "Lamp": [1.0, 0.95, 0.7],
+    "CowWhite": [0.95, 0.95, 0.93],
+    "CowBlack": [0.12, 0.12, 0.12],
+    "Churn": [0.82, 0.84, 0.86],
+    "Sign": [0.15, 0.4, 0.2],
+    "SignText": [1.0, 1.0, 1.0],
+    "Window": [0.55, 0.75, 0.9],
+    "Door": [0.35, 0.22, 0.12],
+    "Tyre": [0.08, 0.08, 0.08],
+    "Kerb": [0.85, 0.2, 0.2],
+    "Flag": [0.95, 0.95, 0.95],
+    "VanWhite": [0.97, 0.97, 0.97],
+    "VanBlue": [0.15, 0.35, 0.8],
+    "CarRed": [0.8, 0.12, 0.1],
+    "CarBlack": [0.15, 0.15, 0.18],
+    "TruckGreen": [0.2, 0.45, 0.25],
+    "Hull": [0.9, 0.9, 0.92],
+    "HullRed": [0.75, 0.15, 0.12],
+    "Glass": [0.3, 0.45, 0.6],
+    "IceCream": [0.98, 0.75, 0.85],
+}
+
+
+def mat(name):
+    return [name, MAT[name]]
+
+
+# ---------------------------------------------------------------- object builders
+
+
+def r(v):
+    return [round(float(c), 3) + 0.0 for c in v]
+
+
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, active=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if pos is not None:
+        o["position"] = r(pos)
+    if rot is not None:
+        o["rotation"] = r(rot)
+    if scale is not None:
+        o["scale"] = r(scale)
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(shape, material):
+    return {"type": "MeshRenderer", "fields": {"shape": shape, "materials": [mat(material)]}}
+
+
+def solid():
+    return {"type": "BoxCollider"}
+
+
+def shape(name, kind, material, pos, size, rot=None, collide=False):
+    comps = [mesh(kind, material)]
+    if collide:
+        comps.append(solid())
+    return obj(name, pos, rot, size, comps)
+
+
+def box(name, material, pos, size, rot=None, collide=False):
+    return shape(name, "box", material, pos, size, rot, collide)
+
+
+def group(name, children, pos=None):
+    return obj(name, pos, children=children)
+
+
+# ---------------------------------------------------------------- the land
+
+SOUTH_TOP = 0.0
+NORTH_TOP = -3.25  # the north bank, where the delivery cut-scenes stand
+RIVER_Z = (280.0, 300.0)
+WATER_Y = -4.2
+BED_Y = -7.0
+SEA_X = -300.0  # the sea lies west of this, north of the river's line
+SLOPE = math.tan(math.radians(11.0))
+
+
+class Hill:
+    """A raised flat hilltop with one ramp down to the ground."""
+
+    def __init__(self, name, x0, x1, z0, z1, top, ramp_side):
+        self.name, self.x0, self.x1, self.z0, self.z1, self.top = name, x0, x1, z0, z1, top
+        cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        run = top / SLOPE
+        # the ramp's top edge on the hill and its foot on the ground
+        if ramp_side == "south":
+            self.ramp = ((cx, top, z0), (cx, 0.0, z0 - run))
+        elif ramp_side == "north":
+            self.ramp = ((cx, top, z1), (cx, 0.0, z1 + run))
+        elif ramp_side == "east":
+            self.ramp = ((x1, top, cz), (x1 + run, 0.0, cz))
+        else:
+            self.ramp = ((x0, top, cz), (x0 - run, 0.0, cz))
+
+    def contains(self, x, z):
+        return self.x0 <= x <= self.x1 and self.z0 <= z <= self.z1
+
+    def ramp_height(self, x, z, width=9.0):
+        (ax, ay, az), (bx, by, bz) = self.ramp
+        dx, dz = bx - ax, bz - az
+        length = math.hypot(dx, dz)
+        t = ((x - ax) * dx + (z - az) * dz) / (length * length)
+        side = abs((x - ax) * dz - (z - az) * dx) / length
+        if 0 <= t <= 1 and side <= width / 2:
+            return ay + (by - ay) * t
+        return None
+
+
+# Hilltops under the level start poses that sit above the ground (each a little under its pose).
+HILLS = [
+    Hill("HillFarm", 61, 111, 42, 84, 28.1, "south"),  # levels 2 and 4
+    Hill("MillHill", 194, 218, 66, 92, 23.7, "south"),  # level 3
+    Hill("Lookout", 228, 252, 148, 172, 25.8, "east"),  # level 5
+    Hill("WaterTower", 244, 268, 112, 137, 15.1, "east"),  # level 10
+    Hill("Depot", 268, 288, 78, 100, 4.8, "north"),  # level 8
+    Hill("ParkGate", 255, 275, 232, 252, 6.7, "west"),  # levels 6 and 9
+]
+
+
+def ground(x, z):
+    """The height of the drivable ground at (x, z)."""
+    best = None
+    for h in HILLS:
+        if h.contains(x, z):
+            best = h.top
+        rh = h.ramp_height(x, z)
+        if rh is not None and (best is None or rh > best):
+            best = rh
+    if best is not None:
+        return best
+    for b in BRIDGES:
+        y = b.height(x, z)
+        if y is not None:
+            return y
+    if z > RIVER_Z[1] and x > SEA_X:
+        return NORTH_TOP
+    if z >= RIVER_Z[0]:
+        return BED_Y
+    return SOUTH_TOP
+
+
+class Bridge:
+    def __init__(self, name, x, width=10.0):
+        self.name, self.x, self.width = name, x, width
+        self.a = (x, SOUTH_TOP, RIVER_Z[0] - 6)
+        self.b = (x, NORTH_TOP, RIVER_Z[1] + 6)
+
+    def height(self, x, z):
+        if abs(x - self.x) <= self.width / 2 and self.a[2] <= z <= self.b[2]:
+            t = (z - self.a[2]) / (self.b[2] - self.a[2])
+            return self.a[1] + (self.b[1] - self.a[1]) * t
+        return None
+
+
+BRIDGES = [Bridge("VillageBridge", 0.0), Bridge("EastBridge", 224.0)]
+
+
+def slab(name, material, x0, x1, z0, z1, top, thickness=2.0):
+    return box(name, material, ((x0 + x1) / 2, top - thickness / 2, (z0 + z1) / 2),
+               (x1 - x0, thickness, z1 - z0), collide=True)
+
+
+def incline(name, material, a, b, width, thickness=1.0, collide=True):
+    """A box whose top face runs from a to b (world points), width wide."""
+    ax, ay, az = a
+    bx, by, bz = b
+    dx, dy, dz = bx - ax, by - ay, bz - az
+    horiz = math.hypot(dx, dz)
+    length = math.hypot(horiz, dy)
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = -math.degrees(math.atan2(dy, horiz))
+    # the centre sits half a thickness under the middle of the top face
+    nx = math.sin(math.radians(pitch)) * math.sin(math.radians(yaw))
+    ny = math.cos(math.radians(pitch))
+    nz = math.sin(math.radians(pitch)) * math.cos(math.radians(yaw))
+    c = ((ax + bx) / 2 - nx * thickness / 2, (ay + by) / 2 - ny * thickness / 2, (az + bz) / 2 - nz * thickness / 2)
+    return box(name, material, c, (width, thickness, length + 0.5), rot=(pitch, yaw, 0), collide=collide)
+
+
+def road(name, a, b, width=8.0, material="Road"):
+    """A flat road strip drawn on the ground from a to b (x, z); no collider, the ground carries it."""
+    ax, az = a
+    bx, bz = b
+    y = max(ground(ax, az), ground(bx, bz)) + 0.03
+    length = math.hypot(bx - ax, bz - az)
+    yaw = math.degrees(math.atan2(bx - ax, bz - az))
+    return box(name, material, ((ax + bx) / 2, y, (az + bz) / 2), (width, 0.04, length + width * 0.5), rot=(0, yaw, 0))
+
+
+# ---------------------------------------------------------------- props
+
+def tree(name, x, z, size=1.0, light=False):
+    y = ground(x, z)
+    return group(name, [
+        box("Trunk", "Trunk", (0, 1.5 * size, 0), (0.5 * size, 3 * size, 0.5 * size)),
+        shape("Crown", "sphere", "LeavesLight" if light else "Leaves", (0, 4.2 * size, 0), (3.4 * size, 3.6 * size, 3.4 * size)),
+    ], (x, y, z))
+
+
+def house(name, x, z, yaw=0, wall="Wall", w=8, d=7, h=5, roof="Roof"):
+    y = ground(x, z)
+    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        box("Walls", wall, (0, h / 2, 0), (w, h, d), collide=True),
+        box("RoofLeft", roof, (-w / 4, h + 1.0, 0), (w / 2 + 0.8, 0.4, d + 0.8), rot=(0, 0, 28)),
+        box("RoofRight", roof, (w / 4, h + 1.0, 0), (w / 2 + 0.8, 0.4, d + 0.8), rot=(0, 0, -28)),
+        box("Door", "Door", (0, 1.1, d / 2 + 0.05), (1.2, 2.2, 0.1)),
+        box("WindowL", "Window", (-w / 4 - 0.3, h * 0.6, d / 2 + 0.05), (1.4, 1.2, 0.1)),
+        box("WindowR", "Window", (w / 4 + 0.3, h * 0.6, d / 2 + 0.05), (1.4, 1.2, 0.1)),
+    ])
+
+
+def shop(name, x, z, yaw, wall, label):
+    y = ground(x, z)
+    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        box("Walls", wall, (0, 3, 0), (10, 6, 8), collide=True),
+        box("FlatRoof", "RoofGrey", (0, 6.2, 0), (10.6, 0.4, 8.6)),
+        box("Shopfront", "Window", (0, 1.8, 4.05), (7, 2.4, 0.1)),
+        box("Awning", "Kerb", (0, 3.4, 4.6), (8, 0.15, 1.4), rot=(15, 0, 0)),
+        box("SignBoard", "Sign", (0, 4.8, 4.1), (7, 1.2, 0.2)),
+        obj("SignText", (0, 4.8, 4.25), None, None, [{"type": "TextMesh", "fields": {"text": label}}]),
+    ])
+
+
+def barn(name, x, z, yaw=0):
+    y = ground(x, z)
+    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        box("Walls", "Barn", (0, 3.5, 0), (12, 7, 16), collide=True),
+        box("RoofLeft", "RoofGrey", (-3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, 35)),
+        box("RoofRight", "RoofGrey", (3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, -35)),
+        box("DoorFrame", "Fence", (0, 2.5, 8.05), (6, 5, 0.1)),
+        box("Door", "Wood", (0, 2.4, 8.1), (5.4, 4.6, 0.1)),
+    ])
+
+
+def silo(name, x, z):
+    y = ground(x, z)
+    return group(name, [
+        shape("Tank", "cylinder", "Metal", (0, 5, 0), (4, 5, 4), collide=False),
+        shape("Cap", "sphere", "Metal", (0, 10, 0), (4, 2, 4)),
+    ], (x, y, z))
+
+
+def fence(name, a, b):
+    ax, az = a
+    bx, bz = b
+    length = math.hypot(bx - ax, bz - az)
+    yaw = math.degrees(math.atan2(bx - ax, bz - az))
+    y = ground((ax + bx) / 2, (az + bz) / 2)
+    posts = []
+    n = max(1, int(length // 4))
+    for i in range(n + 1):
+        posts.append(box("Post%d" % i, "Fence", (0, 0.6, -length / 2 + i * length / n), (0.15, 1.2, 0.15)))
+    posts.append(box("RailTop", "Fence", (0, 1.0, 0), (0.08, 0.12, length)))
+    posts.append(box("RailLow", "Fence", (0, 0.5, 0), (0.08, 0.12, length)))
+    return obj(name, ((ax + bx) / 2, y, (az + bz) / 2), (0, yaw, 0), children=posts)
+
+
+def cow(name, x, z, yaw=0):
+    y = ground(x, z)
+    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        box("Body", "CowWhite", (0, 1.1, 0), (0.9, 0.8, 1.8)),
+        box("Patch", "CowBlack", (0.2, 1.3, 0.2), (0.55, 0.5, 0.7)),
+        box("Head", "CowWhite", (0, 1.35, 1.05), (0.45, 0.45, 0.55)),
+        box("Nose", "IceCream", (0, 1.25, 1.35), (0.35, 0.2, 0.1)),
+        box("LegFL", "CowBlack", (-0.3, 0.35, 0.7), (0.15, 0.7, 0.15)),
+        box("LegFR", "CowBlack", (0.3, 0.35, 0.7), (0.15, 0.7, 0.15)),
+        box("LegBL", "CowBlack", (-0.3, 0.35, -0.7), (0.15, 0.7, 0.15)),
+        box("LegBR", "CowBlack", (0.3, 0.35, -0.7), (0.15, 0.7, 0.15)),
+    ])
+
+
+def churns(name, x, z, n=3):
+    y = ground(x, z)
+    kids = []
+    for i in range(n):
+        kids.append(shape("Churn%d" % i, "cylinder", "Churn", (i * 0.7, 0.45, 0), (0.5, 0.45, 0.5)))
+        kids.append(shape("Lid%d" % i, "cylinder", "Churn", (i * 0.7, 0.95, 0), (0.3, 0.06, 0.3)))
+    return group(name, kids, (x, y, z))
+
+
+def lamp(name, x, z):
+    y = ground(x, z)
+    return group(name, [
+        shape("Pole", "cylinder", "Metal", (0, 2.5, 0), (0.15, 2.5, 0.15)),
+        shape("Light", "sphere", "Lamp", (0, 5.2, 0), (0.6, 0.6, 0.6)),
+    ], (x, y, z))
+
+
+def sign(name, x, z, yaw, text):
+    y = ground(x, z)
+    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        box("Post", "Wood", (0, 1.2, 0), (0.2, 2.4, 0.2)),
+        box("Board", "Sign", (0, 2.4, 0.12), (3.2, 1.0, 0.1)),
+        obj("Text", (0, 2.4, 0.2), None, None, [{"type": "TextMesh", "fields": {"text": text}}]),
+    ])
+
+
+def parked_car(name, x, z, yaw, colour="CarRed"):
+    y = ground(x, z)
+    kids = [box("Body", colour, (0, 0.75, 0), (1.8, 0.8, 4.2)),
+            box("Cabin", "Glass", (0, 1.4, -0.2), (1.6, 0.6, 2.2))]
+    for wn, wx, wz in (("WheelFL", -0.85, 1.3), ("WheelFR", 0.85, 1.3), ("WheelBL", -0.85, -1.3), ("WheelBR", 0.85, -1.3)):
+        kids.append(shape(wn, "cylinder", "Tyre", (wx, 0.38, wz), (0.76, 0.15, 0.76), rot=(0, 0, 90)))
+    return obj(name, (x, y, z), (0, yaw, 0), children=kids)
+
+
+def windmill(name, x, z):
+    y = ground(x, z)
+    return group(name, [
+        shape("Tower", "cylinder", "Wall", (0, 6, 0), (3, 6, 3)),
+        shape("Cap", "sphere", "Roof", (0, 12.3, 0), (3.2, 2, 3.2)),
+        box("SailA", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 20)),
+        box("SailB", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 110)),
+    ], (x, y, z))
+
+
+# ---------------------------------------------------------------- the roads
+
+# Road centre lines (x, z). The courses below drive along them.
+SOUTH_ROADS = [
+    ("MainStreet", (0, -120), (0, 272)),
+    ("SouthRoad", (-262, -120), (345, -120)),
+    ("FarmLane", (-262, 220), (0, 220)),
+    ("WestLane", (-262, -215), (-262, 220)),
+    ("EastRoad", (224, -120), (224, 272)),
+    ("ParkRoad", (224, 200), (480, 200)),
+    ("ParkEast", (480, 200), (480, 262)),
+    ("ParkNorth", (320, 262), (480, 262)),
+    ("HillFarmLink", (86, -92), (86, -120)),
+    ("MillLink", (206, -46), (206, -60)),
+    ("MillLinkEast", (206, -60), (224, -60)),
+    ("LookoutLink", (367, 160), (480, 160)),
+    ("TowerLink", (345, 124.5), (345, -120)),
+    ("DepotLink", (278, 124), (278, 200)),
+]
+NORTH_ROADS = [
+    ("NorthBank", (-182, 320), (300, 320)),
+    ("NorthLane", (-170, 320), (-170, 460)),
+    ("IceCreamLane", (-170, 460), (-20, 460)),
+    ("HarbourRoad", (-290, 320), (-182, 320)),
+    ("NorthBridgeRoad", (0, 306), (0, 320)),
+    ("EastBridgeRoad", (224, 306), (224, 320)),
+]
+
+
+def build_roads():
+    kids = []
+    for name, a, b in SOUTH_ROADS + NORTH_ROADS:
+        kids.append(road(name, a, b))
+    # the ramps are roads too
+    for h in HILLS:
+        kids.append(road(h.name + "Top", (h.ramp[0][0], h.ramp[0][2]), ((h.x0 + h.x1) / 2, (h.z0 + h.z1) / 2), 8))
+    return group("Roads", kids)
+
+
+def build_land():
+    kids = []
+    # the north bank and the river; the "Ground" slab carries the south
+    kids.append(slab("NorthBank", "Meadow", SEA_X, 1000, RIVER_Z[1], 1000, NORTH_TOP, 4))
+    kids.append(slab("RiverBed", "Sand", SEA_X, 1000, RIVER_Z[0], RIVER_Z[1], BED_Y, 2))
+    # the harbour and the sea are shallow: their floor lies just under the water
+    kids.append(slab("SeaBed", "Sand", -1000, SEA_X, RIVER_Z[0], 1000, WATER_Y - 0.6, 2))
+    kids.append(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])))
+    kids.append(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])))
+    # banks: a sloped edge down to the water on both sides
+    kids.append(incline("SouthBankEdge", "Sand", (SEA_X, SOUTH_TOP, RIVER_Z[0] - 0.01), (SEA_X, BED_Y, RIVER_Z[0] + 4), 2, collide=False))
+    for h in HILLS:
+        kids.append(slab(h.name, "Grass", h.x0, h.x1, h.z0, h.z1, h.top, h.top + 1))
+        kids.append(incline(h.name + "Ramp", "Road", h.ramp[0], h.ramp[1], 9))
+    for b in BRIDGES:
+        kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
+        for side in (-1, 1):
+            kids.append(incline(b.name + ("RailW" if side < 0 else "RailE"), "Metal",
+                                (b.x + side * (b.width / 2), b.a[1] + 1.0, b.a[2]),
+                                (b.x + side * (b.width / 2), b.b[1] + 1.0, b.b[2]), 0.3, 0.3, collide=True))
+    return group("Land", kids)
+
+
+def build_village():
+    kids = []
+    # Main Street, z 20 .. 260: shops and houses on both sides
+    shops = [("Bakery", "WallYellow"), ("Grocer", "WallBlue"), ("PostOffice", "WallRed"), ("Butcher", "Wall"),
+             ("Cafe", "WallYellow"), ("Hardware", "WallBlue")]
+    for i, (label, wall) in enumerate(shops):
+        z = 40 + i * 24
+        side = -1 if i % 2 == 0 else 1
+        kids.append(shop("Shop" + label, side * 16, z, 90 if side < 0 else -90, wall, label))
+        kids.append(house("House%dW" % i, -16 * side, z + 12, 90 if side > 0 else -90,
+                          ["Wall", "WallRed", "WallBlue", "WallYellow"][i % 4]))
+    for i in range(10):
+        z = 10 + i * 26
+        kids.append(lamp("LampW%d" % i, -6, z))
+        kids.append(lamp("LampE%d" % i, 6, z))
+    kids.append(parked_car("ParkedCar1", -8, 70, 0, "CarRed"))
+    kids.append(parked_car("ParkedCar2", 8, 130, 180, "VanBlue"))
+    kids.append(parked_car("ParkedCar3", -8, 160, 0, "CarBlack"))
+    # the dairy at the north end of Main Street
+    kids.append(obj("Dairy", (-26, 0, 200), (0, 90, 0), children=[
+        box("Hall", "Wall", (0, 4, 0), (20, 8, 14), collide=True),
+        box("Roof", "RoofGrey", (0, 8.3, 0), (21, 0.6, 15)),
+        box("Band", "VanBlue", (0, 6.5, 7.05), (20, 1.2, 0.1)),
+        obj("Name", (0, 6.5, 7.2), None, None, [{"type": "TextMesh", "fields": {"text": "MILFORD DAIRY"}}]),
+        box("Gate", "Metal", (0, 2.5, 7.1), (8, 5, 0.2)),
+    ]))
+    kids.append(silo("DairySilo", -40, 214))
+    kids.append(churns("DairyChurns", -14, 192, 4))
+    kids.append(sign("VillageSign", 6, -20, 0, "Milford"))
+    # the depot at the south end (level 10's goal)
+    kids.append(obj("Depot", (-18, 0, -22), (0, 90, 0), children=[
+        box("Shed", "WallBlue", (0, 3, 0), (14, 6, 10), collide=True),
+        box("Roof", "RoofGrey", (0, 6.3, 0), (15, 0.5, 11)),
+        obj("Name", (0, 4.8, 5.2), None, None, [{"type": "TextMesh", "fields": {"text": "MILK DEPOT"}}]),
+    ]))
+    return group("Village", kids)
+
+
+def farm(name, x, z, yaw, cows=4, with_mill=False):
+    kids = [barn("Barn", x + 14, z, yaw), house("Farmhouse", x - 12, z + 4, yaw, "Wall"), silo("Silo", x + 26, z - 6)]
+    for i in range(cows):
+        kids.append(cow("Cow%d" % i, x + 4 + (i % 3) * 3.5, z - 18 - (i // 3) * 4, (i * 67) % 360))
+    kids.append(fence("FenceA", (x - 4, z - 12), (x + 16, z - 12)))
+    kids.append(fence("FenceB", (x - 4, z - 12), (x - 4, z - 28)))
+    kids.append(fence("FenceC", (x + 16, z - 12), (x + 16, z - 28)))
+    kids.append(fence("FenceD", (x - 4, z - 28), (x + 16, z - 28)))
+    kids.append(churns("Churns", x - 4, z - 6, 3))
+    if with_mill:
+        kids.append(windmill("Windmill", x - 30, z + 10))
+    return group(name, kids)
+
+
+def build_countryside():
+    kids = [
+        farm("WestFarm", -300, -205, 90, 6, True),
+        farm("HillFarmYard", 75, 75, 0, 3),
+        farm("NorthBankFarm", -70, 336, 180, 4),
+        farm("RiverFarm", -140, 360, 180, 3),
+        farm("TopFarm", -200, 450, 90, 5),
+        farm("EastFarm", 245, 336, 180, 2),
+    ]
+    # fields and hedgerows of trees along the lanes
+    kids.append(box("WheatField", "Field", (-130, 0.02, 100), (180, 0.04, 120)))
+    kids.append(box("Pasture", "Meadow", (-130, 0.02, -40), (180, 0.04, 120)))
+    trees = []
+    i = 0
+    for z in range(-100, 221, 30):
+        trees.append(tree("WestTree%d" % i, -272, z, 1.1))
+        i += 1
+    for x in range(-240, 0, 30):
+        trees.append(tree("LaneTree%d" % i, x, 230, 1.0, True))
+        i += 1
+    for x in range(-240, 340, 40):
+        trees.append(tree("SouthTree%d" % i, x, -132, 1.0, i % 2 == 0))
+        i += 1
+    for z in range(-100, 270, 35):
+        trees.append(tree("EastTree%d" % i, 236, z, 1.0))
+        i += 1
+    for x in range(-160, 300, 45):
+        trees.append(tree("BankTree%d" % i, x, 330, 0.9, True))
+        i += 1
+    kids.append(group("Trees", trees))
+    kids.append(sign("SignWestFarm", -254, 0, 0, "West Farm"))
+    kids.append(sign("SignHarbour", -175, 312, -90, "Harbour"))
+    kids.append(sign("SignPark", 230, 205, 90, "Park"))
+    return group("Countryside", kids)
+
+
+def build_harbour():
+    kids = [
+        slab("Quay", "Quay", -330, -290, 300, 420, NORTH_TOP),
+        box("Pier", "Wood", (-360, NORTH_TOP - 0.3, 340), (60, 0.6, 8), collide=True),
+        box("CraneFoot", "Metal", (-310, NORTH_TOP + 6, 400), (2, 12, 2)),
+        box("CraneArm", "Kerb", (-320, NORTH_TOP + 12, 400), (24, 1, 1)),
+        box("Warehouse", "WallRed", (-305, NORTH_TOP + 4, 370), (16, 8, 24), collide=True),
+        box("WarehouseRoof", "RoofGrey", (-305, NORTH_TOP + 8.3, 370), (17, 0.6, 25)),
+    ]
+    for i, z in enumerate(range(430, 900, 60)):
+        kids.append(shape("Buoy%d" % i, "sphere", "Kerb", (-470 if i % 2 else -530, WATER_Y + 0.3, z), (1.2, 1.2, 1.2)))
+    return group("Harbour", kids)
+
+
+def build_park():
+    kids = [box("ParkLawn", "Meadow", (390, 0.02, 230), (190, 0.04, 80))]
+    i = 0
+    for x in range(300, 480, 22):
+        for z in (215, 245):
+            kids.append(tree("ParkTree%d" % i, x + (i % 3) * 3, z, 0.9 + (i % 3) * 0.15, i % 2 == 1))
+            i += 1
+    kids.append(shape("Pond", "cylinder", "Water", (400, 0.05, 232), (24, 0.05, 12)))
+    kids.append(box("Bandstand", "Wall", (350, 0.5, 232), (8, 1, 8), collide=True))
+    kids.append(sign("ParkSign", 330, 205, 0, "Milford Park"))
+    return group("Park", kids)
+
+
+def build_bike_course():
+    # the motorbike course of level 11: a diamond loop round (-500, -500)
+    pts = [(-478.787, -365.65), (-365.65, -478.787), (-521.213, -634.35), (-634.35, -521.213)]
+    kids = []
+    for i in range(4):
+        a, b = pts[i], pts[(i + 1) % 4]
+        kids.append(road("Track%d" % i, a, b, 10, "Dirt"))
+    for i, (x, z) in enumerate(pts):
+        kids.append(shape("TyreStack%d" % i, "cylinder", "Tyre", (x * 1.03 + 15, 0.6, z * 1.03 + 15), (2, 0.6, 2)))
+        kids.append(box("Flag%d" % i, "Flag", (x, 3, z + 8), (0.1, 6, 0.1)))
+    kids.append(sign("BikeSign", -505, -480, 45, "Motocross"))
+    return group("BikeCourse", kids)
+
+
+TRAIL = [(441.421, -658.579), (526.274, -573.726), (639.411, -686.863), (526.274, -800.0), (413, -686.5),
+         (300.0, -573.726), (186.863, -686.863), (300.0, -800.0), (390.51, -709.49)]
+
+
+def build_trail():
+    kids = []
+    for i in range(len(TRAIL)):
+        a, b = TRAIL[i], TRAIL[(i + 1) % len(TRAIL)]
+        kids.append(road("Trail%d" % i, a, b, 9, "Dirt"))
+    for i, (x, z) in enumerate(TRAIL):
+        kids.append(tree("TrailTree%d" % i, x + 14, z + 14, 1.2))
+    kids.append(sign("TrailSign", 430, -640, 45, "Figure of Eight"))
+    return group("Trail", kids)
+
+
+def build_jetski_park():
+    kids = [box("ParkGround", "Sand", (-560, 0.02, -50), (320, 0.04, 340))]
+    for name, a, b in (("Lane0", (-420, 100), (-680, 100)), ("Lane1", (-680, 100), (-680, -200)),
+                       ("Lane2", (-680, -200), (-450, -200)), ("Lane3", (-450, -200), (-450, -110))):
+        kids.append(road(name, a, b, 10, "Road"))
+    for i in range(12):
+        kids.append(box("Kerb%d" % i, "Kerb", (-690 + (i % 2) * 20, 0.25, 90 - i * 25), (1, 0.5, 6)))
+    kids.append(sign("JetSkiSign", -420, 110, -90, "Jet-Ski Park"))
+    return group("JetSkiPark", kids)
+
+
+def build_world():
+    return obj("World", children=[build_land(), build_roads(), build_village(), build_countryside(),
+                                  build_harbour(), build_park(), build_bike_course(), build_trail(),
+                                  build_jetski_park()])
+
+
+# ---------------------------------------------------------------- scene editing helpers
+
+
+class Scene:
+    def __init__(self, doc):
+        self.doc = doc
+        self.roots = {o["name"]: o for o in doc["objects"]}
+
+    def find(self, path):
+        parts = path.split("/")
+        o = self.roots[parts[0]]
+        chain = [o]
+        for p in parts[1:]:
+            o = next(c for c in o.get("children", []) if c["name"] == p)
+            chain.append(o)
+        return chain
+
+    def world_of(self, path):
+        chain = self.find(path)
+        pos = [0.0, 0.0, 0.0]
+        for o in chain:
+            if o.get("rotation") and any(o["rotation"]) and o is not chain[-1]:
+                raise ValueError(path + ": a rotated parent")
+            p = o.get("position", [0, 0, 0])
+            pos = [pos[i] + p[i] for i in range(3)]
+        return pos
+
+    def place(self, path, world, rot=None):
+        chain = self.find(path)
+        base = [0.0, 0.0, 0.0]
+        for o in chain[:-1]:
+            p = o.get("position", [0, 0, 0])
+            base = [base[i] + p[i] for i in range(3)]
+        chain[-1]["position"] = r([world[i] - base[i] for i in range(3)])
+        if rot is not None:
+            chain[-1]["rotation"] = r(rot)
+
+    def place_local(self, path, local):
+        self.find(path)[-1]["position"] = r(local)
+
+    def move_root_keeping_children(self, name, world):
+        """Moves a level object to `world` while its children stay where they are."""
+        o = self.roots[name]
+        old = o.get("position", [0, 0, 0])
+        o["position"] = r(world)
+        delta = [old[i] - world[i] for i in range(3)]
+        for c in o.get("children", []):
+            self._shift(c, delta)
+
+    def _shift(self, o, delta):
+        if "position" in o:
+            o["position"] = r([o["position"][i] + delta[i] for i in range(3)])
+        else:
+            # a group at its parent's origin: its children carry the positions
+            for c in o.get("children", []):
+                self._shift(c, delta)
+
+    def set_field(self, path, comp_type, field, value):
+        o = self.find(path)[-1]
+        for c in o.get("components", []):
+            if c["type"] == comp_type:
+                c.setdefault("fields", {})[field] = value
+                return
+        raise KeyError(path + " has no " + comp_type)
+
+    def add_child(self, path, child):
+        o = self.find(path)[-1]
+        kids = o.setdefault("children", [])
+        for i, c in enumerate(kids):
+            if c["name"] == child["name"]:
+                kids[i] = child
+                return
+        kids.append(child)
+
+    def add_component(self, path, comp):
+        o = self.find(path)[-1]
+        comps = o.setdefault("components", [])
+        for i, c in enumerate(comps):
+            if c["type"] == comp["type"]:
+                comps[i] = comp
+                return
+        comps.append(comp)
+
+    def set_root(self, o):
+        objs = self.doc["objects"]
+        for i, c in enumerate(objs):
+            if c["name"] == o["name"]:
+                objs[i] = o
+                self.roots[o["name"]] = o
+                return
+        objs.append(o)
+        self.roots[o["name"]] = o
+
+
+def at(x, z, up=1.0):
+    return [x, ground(x, z) + up, z]
+
+
+# ---------------------------------------------------------------- the courses
+#
+# Each course: the level, the route a player drives (x, z points along the roads), and where the
+# mission objects go. The walkthroughs drive the same route.
+
+CAR_START = (0.0, 190.0, 0.0)  # the scene pose of the milk van: the dairy yard, facing north
+
+
+def goal_volume(size=(10, 4, 3)):
+    return {"type": "BoxCollider", "fields": {"size": list(size), "isTrigger": True}}
+
+
+def lay_out_courses(s):
+    # ---- the milk van's scene pose (levels 1, 7): the dairy on Main Street
+    s.place("PlayerCar", at(CAR_START[0], CAR_START[1], 1.0), (0, CAR_START[2], 0))
+
+    # ---- level 1: dairy -> Farm Lane -> West Lane -> the west farm gate
+    s.place("Level1/wining", at(-262, -205, 1.5))
+    s.place("Level1/Route1/Collider1", at(-262, -205, 1))
+    # the bobbing arrow keeps its own z (its loop runs from -170 to -180)
+    s.place("Level1/arrow1", at(-262, -170, 4))
+    s.place("Level1/Windmill", at(-322, -200, 6))
+    for i, (x, z) in enumerate([(-120, 60), (-60, 60), (-60, 140), (-120, 140)]):
+        s.place("Level1/Chase1/EnemyRoute/P%d" % i, at(x, z, 0))
+    s.place("Level1/Chase1/Enemy1_1", at(-120, 60, 1))
+
+    # ---- level 2: hill farm -> ramp -> South Road -> Main Street -> the dairy
+    s.place("Level2/wining1", at(0, 196, 1.5))
+    s.place("Level2/Route2/Collider2", at(0, 196, 1))
+    s.place("Level2/Route2/LookArrow", at(86, 40, 3))
+    s.place("Level2/SlowZone", at(40, -120, 1.5))
+    s.place("Level2/arrow2", at(0, 90, 4))
+    s.place("Level2/Billboard", at(60, -128, 4))
+    for i, (x, z) in enumerate([(120, -160), (170, -160), (170, -210), (120, -210)]):
+        if _has(s, "Level2/Chase2/EnemyRoute/P%d" % i):
+            s.place("Level2/Chase2/EnemyRoute/P%d" % i, at(x, z, 0))
+    s.place("Level2/Chase2/Enemy2_1", at(120, -160, 1))
+    s.place("Level2/Chase2/Enemy2_2", at(170, -160, 1))
+
+    # ---- level 3: mill hill -> ramp -> East Road north -> east bridge -> north bank
+    goal3 = at(224, 326, 1.5)
+    s.move_root_keeping_children("Level3", [goal3[0], goal3[1] - 1.5, goal3[2]])
+    s.place("Level3/wining2", goal3)
+    s.place("Level3/Hurdle", at(229.5, 150, 1.5))
+    s.place("Level3/TimePickups3/t1", at(222, 0, 1))
+    s.place("Level3/TimePickups3/t2", at(222, 90, 1))
+    s.place("Level3/TimePickups3/t3", at(222, 200, 1))
+    s.place("Level3/OnFoot3/Man3", at(262, 340, 1))
+    s.place("Level3/OnFoot3/Collider3", at(290, 360, 1))
+    s.place("Level3/OnFoot3/Follower", at(255, 338, 0))
+    s.place_local("Level3/jack", (8, -1.45, 10))
+    s.place_local("Level3/arrow3", (-9, 7.25, -400))
+
+    # ---- level 4: hill farm -> ramp -> South Road -> Main Street: two bays by the shops
+    spot1 = at(40, -117, 1)
+    spot2 = at(-60, -117, 1)
+    s.move_root_keeping_children("Level4", [spot2[0], spot2[1] - 1, spot2[2]])
+    s.place("Level4/Parking4/Spot4_0", spot1, (0, 270, 0))
+    s.place("Level4/Parking4/Spot4_1", spot2, (0, 180, 0))
+    s.place("Level4/Parking4/ParkCam4_0", at(40, -117, 30), (90, 0, 0))
+    s.place("Level4/Parking4/ParkCam4_1", at(-60, -117, 30), (90, 0, 0))
+    s.place("Level4/Parking4/ParkAnim4_3", at(40, -111, 0.5))
+    s.place("Level4/Parking4/ParkAnim4_4", at(-60, -111, 0.5))
+    s.place("Level4/wining3", at(-40, -150, 1.5))
+    s.place("Level4/ForbiddenRoad", at(120, -120, 0.5))
+    s.place("Level4/OnFoot4/Man4", at(30, 150, 1))
+    s.place("Level4/OnFoot4/Collider4", at(40, 170, 1))
+    for i, (x, z) in enumerate([(100, -150), (150, -150), (150, -200), (100, -200)]):
+        if _has(s, "Level4/Chase4/EnemyRoute/P%d" % i):
+            s.place("Level4/Chase4/EnemyRoute/P%d" % i, at(x, z, 0))
+    s.place("Level4/Chase4/Enemy4_1", at(100, -150, 1))
+    s.place("Level4/Chase4/Enemy4_2", at(150, -150, 1))
+
+    # ---- level 5: lookout -> ramp east -> two bays on the Lookout Link
+    s5a = at(392, 163.5, 1)
+    s5b = at(440, 163.5, 1)
+    s.move_root_keeping_children("Level5", [s5a[0], s5a[1] - 1, s5a[2]])
+    s.place("Level5/Parking5/Spot5_2", s5a, (0, 90, 0))
+    s.place("Level5/Parking5/Spot5_3", s5b, (0, 90, 0))
+    s.place("Level5/Parking5/ParkCam5_2", at(392, 163.5, 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkCam5_3", at(440, 163.5, 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkAnim5_5", at(392, 167, 0.5))
+    s.place("Level5/Parking5/ParkAnim5_6", at(440, 167, 0.5))
+    s.place("Level5/TrafficCar", at(416, 156.5, 1))
+    s.place("Level5/OnFoot5/Man5", at(460, 140, 1))
+    s.place("Level5/OnFoot5/Collider5", at(470, 120, 1))
+    for i, (x, z) in enumerate([(400, 100), (450, 100), (450, 60), (400, 60)]):
+        if _has(s, "Level5/Chase5/EnemyRoute/P%d" % i):
+            s.place("Level5/Chase5/EnemyRoute/P%d" % i, at(x, z, 0))
+    s.place("Level5/Chase5/Enemy5_1", at(400, 100, 1))
+    s.place("Level5/Chase5/Enemy5_2", at(450, 100, 1))
+    s.place("Level5/Chase5/Enemy5_3", at(450, 60, 1))
+    s.place("Level5/BarrelTruck5/BarrelTruck", at(420, 40, 1.5))
+
+    # ---- level 6: park gate -> ramp west -> East Road -> Park Road -> round the park to the finish
+    fin6 = at(330, 262, 1.5)
+    s.move_root_keeping_children("Level6", [fin6[0], fin6[1] - 1.5, fin6[2]])
+    s.place("Level6/Finish Line", fin6)
+    s.place("Level6/wining4", at(330, 262, 1.5))
+    s.place("Level6/Collider6", at(300, 250, 1.5))
+    s.place("Level6/Barrier", at(480, 232, 1))
+    s.place("Level6/Crowd", at(320, 272, 0))
+    s.place("Level6/OnFoot6/Man6", at(420, 250, 1))
+
+    # ---- level 7: dairy -> village bridge -> north bank (stop) -> north lane -> finish
+    fin7 = at(-170, 430, 1.5)
+    s.move_root_keeping_children("Level7", [fin7[0], fin7[1] - 1.5, fin7[2]])
+    s.place("Level7/Collider4", at(-62, 320, 1.5))
+    s.place("Level7/Finish Line", fin7)
+    s.place("Level7/Collider72", at(-200, 460, 1.5))
+    s.place("Level7/OnFoot7/Man7", at(-120, 380, 1))
+    s.place("Level7/OnFoot7/Collider7", at(-100, 400, 1))
+    for i in range(25):
+        # the rings hang over the north lane and the bank road of stage 2
+        if i < 10:
+            x, z = -70 - i * 10, 320
+        else:
+            x, z = -170, 330 + (i - 10) * 6.5
+        s.place("Level7/Rings7/Ring%d" % (i + 1), at(x, z, 3), (0, 90 if i < 10 else 0, 0))
+    for i, (x, z) in enumerate([(60, 360), (110, 360), (110, 410), (60, 410)]):
+        if _has(s, "Level7/Chase7/EnemyRoute/P%d" % i):
+            s.place("Level7/Chase7/EnemyRoute/P%d" % i, at(x, z, 0))
+    s.place("Level7/Chase7/Enemy7_1", at(60, 360, 1))
+    s.place("Level7/Chase7/Enemy7_2", at(110, 360, 1))
+    s.place("Level7/Chase7/Enemy7_3", at(110, 410, 1))
+
+    # ---- level 8: depot -> park road (stop 1) -> east bridge (stop 2) -> north bank west (stop 3)
+    s.move_root_keeping_children("Level8", at(-62, 320, 0))
+    s.place("Level8/Collider1", at(252, 200, 1.5))
+    s.place("Level8/Collider4", at(224, 318, 1.5))
+    s.place("Level8/Collider8", at(-62, 320, 1.5))
+    s.place("Level8/Finish Line", at(-30, 340, 1.5))
+    s.place("Level8/Route8/Collider81", at(224, 318, 1))
+    s.place("Level8/Route8/Collider82", at(-62, 320, 1))
+    s.place("Level8/OnFoot8/Man8", at(300, 60, 1))
+    for i, (x, z) in enumerate([(400, -40), (450, -40), (450, -90), (400, -90)]):
+        if _has(s, "Level8/Chase8/EnemyRoute/P%d" % i):
+            s.place("Level8/Chase8/EnemyRoute/P%d" % i, at(x, z, 0))
+    for k, (x, z) in enumerate([(400, -40), (450, -40), (450, -90), (400, -90)]):
+        s.place("Level8/Chase8/Enemy8_%d" % (k + 1), at(x, z, 1))
+
+    # ---- level 9: park gate -> ramp west -> three bays down the East Road
+    for name, (x, z) in (("Spot9_2", (231, 222)), ("Spot9_3", (231, 100)), ("Spot9_4", (231, -40))):
+        s.place("Level9/Parking9/" + name, at(x, z, 1), (0, 0, 0))
+    for name, (x, z) in (("ParkCam9_2", (231, 222)), ("ParkCam9_3", (231, 100)), ("ParkCam9_4", (231, -40))):
+        s.place("Level9/Parking9/" + name, at(x, z, 30), (90, 0, 0))
+    for name in ("ParkAnim9_5", "ParkAnim9_6", "ParkAnim9_7"):
+        s.place("Level9/Parking9/" + name, at(235, 222, 0.5))
+    s.place("Level9/Route9/Collider13", at(231, -40, 1))
+    s.place("Level9/Model_Trucks_Flatbed", at(238, 160, 2))
+    s.place("Level9/AICar", at(216, 170, 1))
+
+    # ---- level 10: water tower -> ramp east -> Tower Link south -> South Road west -> the depot
+    s.place("Level10/wining5", at(0, -22, 1.5))
+    s.place("Level10/Route10/Collider17", at(0, -22, 1))
+    for i, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
+        if _has(s, "Level10/Chase10/EnemyRoute/P%d" % i):
+            s.place("Level10/Chase10/EnemyRoute/P%d" % i, at(x, z, 0))
+    for k, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
+        s.place("Level10/Chase10/Enemy10_%d" % (k + 1), at(x, z, 1))
+
+    # ---- level 11: the motorbike course, three quarters of the loop to the gate
+    s.place("Level11/wining6", at(-634.35 + 30, -521.213 + 30, 1.5), (0, 45, 0))
+
+    # ---- level 12: out of the harbour to the buoy gate
+    s.place("Level12/ShipCourse/Ship", [-500, WATER_Y - 0.6 + 1, 300])
+    s.place("Level12/wining7", [-500, WATER_Y + 1.5, 720])
+    for i, (x, z) in enumerate([(-280, 340), (-240, 340), (-240, 390), (-280, 390)]):
+        if _has(s, "Level12/Chase12/EnemyRoute/P%d" % i):
+            s.place("Level12/Chase12/EnemyRoute/P%d" % i, at(x, z, 0))
+    for k, (x, z) in enumerate([(-280, 340), (-240, 340), (-240, 390), (-280, 390), (-260, 365)]):
+        s.place("Level12/Chase12/Enemy12_%d" % (k + 1), at(x, z, 1))
+
+    # ---- level 13: the tricycle along the north lane to the farmer
+    s.place("Level13/TricycleYard/ice cram cycle", at(-160, 460, 0), (0, 90, 0))
+    s.place("Level13/TricycleYard/Farmer Animation", at(-30, 464, 0))
+    s.place("Level13/Attacker", at(-175, 430, 1))
+    s.place("Level13/SnapRail", at(-100, 470, 0.25))
+    s.place("Level13/SnapCart", at(-100, 470, 1.5))
+    s.place("Level13/PushZone", at(-70, 452, 1.5))
+
+    # ---- level 14: round the jet-ski park to its exit
+    hazards14 = {"SpinPad": (-560, 108, 0.25), "SpinBarrel": (-560, 108, 3), "JumpZone": (-692, -40, 1.5),
+                 "SpikeBlock": (-600, -210, 1), "DropBlock": (-520, -190, 1), "UpZone": (-440, -160, 1.5)}
+    for name, (x, z, up) in hazards14.items():
+        s.place("Level14/" + name, at(x, z, up))
+    for name in ("JETSKI", "0A", "Dome", "JetRamp", "SlowZone14", "Tile1", "Tile2", "Tile3", "Tile4"):
+        p = s.world_of("Level14/JetSkiPark14/" + name)
+        s.place("Level14/JetSkiPark14/" + name, [p[0] - 340, p[1], p[2] - 350])
+
+    # ---- level 15: the bridge sits on the trail's left loop
+    s.place("Level15/Bridge", at(243.4, -630.3, 1), (0, 45, 0))
+
+
+def _has(s, path):
+    try:
+        s.find(path)
+        return True
+    except (StopIteration, KeyError):
+        return False
+
+
+def add_goals(s):
+    """The bonus levels' goals and what their vehicles need to reach them."""
+    s.add_child("Level13", obj("FarmerDelivery", at(-34, 460, 1.5), (0, 90, 0), tag="MissionCollider",
+                               comps=[goal_volume((8, 4, 3))]))
+    s.add_child("Level14", obj("JetSkiParkExit", at(-450, -112, 1.5), tag="MissionCollider",
+                               comps=[goal_volume((12, 4, 3)), mesh("box", "Flag")]))
+    s.add_child("Level15", obj("TrailFinish", at(186.863, -686.863, 1.5), (0, 45, 0), tag="MissionCollider",
+                               comps=[goal_volume((10, 4, 3))]))
+
+
+def main():
+    with open(SCENE) as f:
+        doc = json.load(f)
+    s = Scene(doc)
+    s.set_root(build_world())
+    # the south land: the river cuts the ground slab at z = 280
+    g = s.roots["Ground"]
+    g["position"] = r([0, -0.5, (-1000 + RIVER_Z[0]) / 2])
+    for c in g["components"]:
+        if c["type"] == "BoxCollider":
+            c.pop("fields", None)
+    g["scale"] = r([2000, 1, 1000 + RIVER_Z[0]])
+    if not any(c["type"] == "MeshRenderer" for c in g["components"]):
+        g["components"].append({"type": "MeshRenderer", "fields": {"shape": "box", "materials": [mat("Grass")]}})
+    lay_out_courses(s)
+    add_goals(s)
+    text = json.dumps(doc, indent=1) + "\n"
+    with open(SCENE, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
