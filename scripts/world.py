@@ -908,6 +908,14 @@ def add_goals(s):
                                comps=[goal_volume((10, 4, 3))]))
 
 
+def add_result_labels(s):
+    """The run's time and the new-best badge on the two winning dialogs."""
+    for dialog in ("LevelCompleteDialog", "GameCompleteDialog"):
+        path = "ResultDialogs/" + dialog
+        s.add_child(path, obj("RunTime", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
+        s.add_child(path, obj("NewBest", active=False, comps=[{"type": "TextLabel", "fields": {"text": "new best!"}}]))
+
+
 def main():
     with open(SCENE) as f:
         doc = json.load(f)
@@ -924,6 +932,7 @@ def main():
         g["components"].append({"type": "MeshRenderer", "fields": {"shape": "box", "materials": [mat("Grass")]}})
     lay_out_courses(s)
     add_goals(s)
+    add_result_labels(s)
     text = json.dumps(doc, indent=1) + "\n"
     with open(SCENE, "w") as f:
         f.write(text)

@@ -6,6 +6,8 @@
 
 #include "core/level_table.h"
 #include "platform/log/log.h"
+#include "platform/store/store.h"
+#include "platform/ui/graphics.h"
 #include "tests/missions/gameplay_fixture.h"
 
 namespace mr::test {
@@ -54,6 +56,38 @@ TEST(LevelTable, LimitsStartPosesAndTimes) {
   EXPECT_EQ(levels::formatTime(65.34f), "1:05.3");
   EXPECT_EQ(levels::formatTime(0), "0:00.0");
   EXPECT_EQ(levels::bestTimeKey(12), "BEST_TIME_12");
+}
+
+}  // namespace
+}  // namespace mr::test
+
+namespace mr::test {
+namespace {
+
+std::string labelText(GameplayScene& s, const std::string& path) {
+  GameObject* o = s.world().findIncludingInactive("LevelCompleteDialog");
+  GameObject* label = o ? o->findChild(path) : nullptr;
+  if (!label) return "<none>";
+  auto* text = label->getComponent<TextLabel>();
+  return text ? text->text : "<no label>";
+}
+
+TEST(BestTimes, AWinStoresTheTimeUsedAndShowsANewBestOnlyWhenItBeatsTheStoredOne) {
+  GameplayScene s(3);
+  s.seconds(12);
+  s.controller().ShowLevelCompleteDialog();
+  EXPECT_NEAR(s.app().store().getFloat("BEST_TIME_3"), 12.0f, 0.05f);
+  EXPECT_EQ(labelText(s, "RunTime"), "Time 0:12.0");
+  EXPECT_TRUE(s.object("NewBest").activeSelf());
+
+  // A slower run keeps the stored best and shows no badge.
+  GameplayScene slower(3);
+  slower.app().store().setFloat("BEST_TIME_3", 5.0f);
+  slower.seconds(8);
+  slower.controller().ShowLevelCompleteDialog();
+  EXPECT_FLOAT_EQ(slower.app().store().getFloat("BEST_TIME_3"), 5.0f);
+  EXPECT_FALSE(slower.object("NewBest").activeSelf());
+  EXPECT_EQ(labelText(slower, "RunTime"), "Time 0:08.0");
 }
 
 }  // namespace
