@@ -174,7 +174,7 @@ HILLS = [
     Hill("Lookout", 228, 252, 148, 172, 25.8, "east"),  # level 5
     Hill("WaterTower", 244, 268, 112, 137, 15.1, "east"),  # level 10
     Hill("Depot", 268, 288, 78, 100, 4.8, "north"),  # level 8
-    Hill("ParkGate", 255, 275, 232, 252, 6.7, "west"),  # levels 6 and 9
+    Hill("ParkGate", 250, 280, 228, 254, 6.7, "south"),  # levels 6 and 9
 ]
 
 
