@@ -71,3 +71,15 @@ void AudioSystem::mixerChanged(const AudioMixer& mixer, const std::string& param
 }
 
 }  // namespace mr
+
+namespace mr {
+
+void AudioSystem::mixerStarted(const AudioMixer& mixer, const std::string& parameter, float value) {
+  output_->mixerChanged(mixer, parameter, value);
+}
+
+void AudioSystem::endOfFrame() {
+  output_->frame(app_);
+}
+
+}  // namespace mr

@@ -28,6 +28,8 @@ class AudioOutput {
   virtual void sourceChanged(const AudioSource& source, std::string_view action) = 0;
   virtual void mixerChanged(const AudioMixer& mixer, std::string_view parameter, float value) = 0;
   virtual void listenerChanged(bool paused, float volume) = 0;
+  // End of every frame: sources follow their objects and the listener.
+  virtual void frame(App& /*app*/) {}
 };
 
 class AudioSystem : public Facility {
@@ -49,6 +51,10 @@ class AudioSystem : public Facility {
   void sourceAction(const AudioSource& source, const char* action);
   void sourceSetting(const AudioSource& source, const char* setting, Value value);
   void mixerChanged(const AudioMixer& mixer, const std::string& parameter, float value);
+  // A scene's start value: to the output only.
+  void mixerStarted(const AudioMixer& mixer, const std::string& parameter, float value);
+
+  void endOfFrame() override;
 
  private:
   void listenerChanged();

@@ -97,6 +97,10 @@ void AudioSource::setIgnoreListenerVolume(bool ignore) {
   setting("ignore_listener_volume", ignore);
 }
 
+void AudioSource::setPitch(float pitch) {
+  pitch_ = std::clamp(pitch, 0.25f, 4.0f);
+}
+
 void AudioSource::onEnable() {
   if (playOnAwake) play();
 }
@@ -129,6 +133,11 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
                 &AudioSource::setIgnoreListenerPause)
       .property("ignoreListenerVolume", &AudioSource::ignoreListenerVolume,
                 &AudioSource::setIgnoreListenerVolume)
+      .field("group", &AudioSource::group)
+      .field("spatial", &AudioSource::spatial)
+      .field("minDistance", &AudioSource::minDistance)
+      .field("maxDistance", &AudioSource::maxDistance)
+      .property("pitch", &AudioSource::pitch, &AudioSource::setPitch)
       .method("Play", &AudioSource::play)
       .method("Pause", &AudioSource::pause)
       .method("UnPause", &AudioSource::unPause)
@@ -160,6 +169,11 @@ bool AudioMixer::getFloat(std::string_view name, float& value) const {
       return true;
     }
   return false;
+}
+
+void AudioMixer::awake() {
+  AudioSystem& audio = AudioSystem::of(app());
+  for (const MixerParameter& p : parameters) audio.mixerStarted(*this, p.name, p.value);
 }
 
 void AudioMixer::describe(TypeBuilder<AudioMixer>& t) {

@@ -12,6 +12,11 @@
 // "ignoreListenerPause", "ignoreListenerVolume". Methods by name: "Play", "Pause", "UnPause", "Stop",
 // "SetVolume" (a number, for a slider's binding) and "SetMute" (true or false, for a toggle's).
 //
+// How it sounds through a sound device: "group" names the mixer parameter whose level (in
+// decibels) it plays at, "Music" say; "spatial" sources fade with their distance from the
+// listener (the camera that is on), full up to "minDistance" and silent from "maxDistance";
+// "pitch" (0.25 to 4, for loops) follows the game every frame and is not reported.
+//
 // A mixer exposes named float parameters: scene field "parameters" lists them with their start
 // values, [["Music", 0], ["BG_Sound", -10]]. Setting one it does not expose is a logged error.
 #include <string>
@@ -28,6 +33,10 @@ class AudioSource : public Component {
  public:
   float clipLength = 0;
   bool playOnAwake = false;
+  std::string group;
+  bool spatial = false;
+  float minDistance = 5;
+  float maxDistance = 80;
 
   void play();
   void pause();
@@ -58,6 +67,8 @@ class AudioSource : public Component {
   void setIgnoreListenerPause(bool ignore);
   bool ignoreListenerVolume() const { return ignoreListenerVolume_; }
   void setIgnoreListenerVolume(bool ignore);
+  float pitch() const { return pitch_; }
+  void setPitch(float pitch);  // kept within 0.25..4
 
   void awake() override { awoken_ = true; }
   void onEnable() override;
@@ -79,6 +90,7 @@ class AudioSource : public Component {
   bool playing_ = false;
   bool paused_ = false;
   double position_ = 0;
+  float pitch_ = 1;
 };
 
 struct MixerParameter {
@@ -109,6 +121,8 @@ class AudioMixer : public Component {
   // False (and a logged error) when the mixer does not expose `name`.
   bool setFloat(std::string_view name, float value);
   bool getFloat(std::string_view name, float& value) const;
+  // The scene's start values reach the sound output (they are not reported).
+  void awake() override;
   static void describe(TypeBuilder<AudioMixer>& t);
 };
 
