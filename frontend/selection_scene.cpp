@@ -13,7 +13,8 @@ namespace mr {
 
 namespace {
 constexpr const char* kOwner = "SelectionScene";
-constexpr float kLastCard = -56;  // the strip's x with card 8 centred
+constexpr int kCards = 8;
+constexpr float kCardSpacing = 8;  // card k is centred with the strip at x = -8 (k - 1)
 }  // namespace
 
 void SelectionScene::show(const ObjectRef& o, const char* field, bool shown) {
@@ -46,10 +47,12 @@ void SelectionScene::animate(int from, int to, bool playing) {
   }
 }
 
-void SelectionScene::scroll(float dx, const char* completion) {
+// Scrolls the strip so that card `pNum` is centred. The place follows from the card rather than
+// from where the strip stands, so a press during the slide-in still lands on a card.
+void SelectionScene::scroll(const char* completion) {
   GameObject& strip = frontend::named(world(), "Item", kOwner);
   Tweens::of(app())
-      .moveTo(strip, Vec3{strip.localPosition().x + dx, 0, 0}, Axes::XY)
+      .moveTo(strip, Vec3{-kCardSpacing * static_cast<float>(pNum - 1), 0, 0}, Axes::XY)
       .time(2.0)
       .easing("linear")
       .world()
@@ -58,19 +61,19 @@ void SelectionScene::scroll(float dx, const char* completion) {
 }
 
 void SelectionScene::nextB() {
-  if (check1) return;
+  if (check1 || pNum >= kCards) return;
   check1 = true;
   show(play, "play", false);
   show(backlev, "backlev", false);
   ++pNum;
-  scroll(-8, "finals");
+  scroll("finals");
   show(next, "next", false);
   show(back, "back", false);
   animate(1, 8, true);
 }
 
 void SelectionScene::finals() {
-  if (frontend::named(world(), "Item", kOwner).localPosition().x == kLastCard) {
+  if (pNum >= kCards) {
     // The last card: no further forward scroll (check1 stays set, the next arrow hidden).
     animate(8, 8, false);
     show(back, "back", true);
@@ -88,7 +91,8 @@ void SelectionScene::finals() {
 }
 
 void SelectionScene::backb() {
-  if (check2) return;
+  // The first card has nothing before it, whether or not the scene shows the back arrow there.
+  if (check2 || pNum <= 1) return;
   check1 = true;
   check2 = true;
   show(play, "play", false);
@@ -96,7 +100,7 @@ void SelectionScene::backb() {
   --pNum;
   show(next, "next", false);
   show(back, "back", false);
-  scroll(8, "final");
+  scroll("final");
   animate(1, 8, true);
 }
 
@@ -108,7 +112,7 @@ void SelectionScene::final() {
   show(backlev, "backlev", true);
   check1 = false;
   check2 = false;
-  if (frontend::named(world(), "Item", kOwner).localPosition().x >= 0) {
+  if (pNum <= 1) {
     show(back, "back", false);
     animate(1, 1, false);
     app().log().info("Stop");

@@ -144,6 +144,25 @@ TEST(SelectionSceneTest, PlayLoadsTheCentredLevelUnlessItIsLocked) {
   EXPECT_EQ(t.g.app().scenes().activeName(), "Gameplay");
 }
 
+TEST(SelectionSceneTest, ABackArrowShownAtTheFirstCardLeavesTheStripOnLevelOne) {
+  Strip t;
+  t.g.object("ArrowBack").setActive(true);  // a scene that shows the back arrow from the start
+  t.settle();
+  ASSERT_EQ(t.g.press("ArrowBack"), "");
+  t.g.seconds(kScroll);
+  EXPECT_EQ(t.s->centredLevel(), 1);
+  EXPECT_NEAR(stripX(t.g), 0, 1e-4);
+  EXPECT_TRUE(playing(t.g).empty());
+  ASSERT_EQ(t.g.press("ArrowNext"), "") << "the next arrow still scrolls";
+  t.g.seconds(kScroll);
+  EXPECT_EQ(t.s->centredLevel(), 2);
+  EXPECT_NEAR(stripX(t.g), -8, 1e-4);
+  ASSERT_EQ(t.g.press("ArrowBack"), "");
+  t.g.seconds(kScroll);
+  ASSERT_EQ(t.g.press("PlayLevel"), "");
+  EXPECT_EQ(t.g.gm().i_CurrentLevel, 1);
+}
+
 TEST(SelectionSceneTest, TheEndsReachedOnlyByName) {
   Strip t;
   t.settle();
