@@ -120,6 +120,8 @@ void BOARD::SetData() {
     TextLabel& shown = label(world(), "name" + row);
     const auto& entry = names[k];
     if (!entry || !entry->empty()) {
+      // A name filled in after the board started has no rank text yet: it gets its row's number.
+      if (RANKS_[k].empty()) RANKS_[k] = std::to_string(k + 1);
       rank.text = RANKS_[k] + ".";
       shown.text = entry.value_or(std::string());
     } else {

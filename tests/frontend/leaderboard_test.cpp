@@ -124,11 +124,11 @@ TEST(LeaderboardTest, AnEmptyEntryBlanksItsRowAndAnUnsetOneKeepsItsRank) {
     EXPECT_EQ(labelText(g, "name" + std::to_string(k)), rows[k - 1].name) << "row " << k;
   }
 
-  // Names changed later show on the next SetData; the ranks were fixed at start.
+  // Names changed later show on the next SetData, a name filled into a blank row with its rank.
   names[3] = std::string("Flo");
   names[0] = std::string("");
   g.only<BOARD>().SetData();
-  EXPECT_EQ(labelText(g, "rank4"), ".");
+  EXPECT_EQ(labelText(g, "rank4"), "4.");
   EXPECT_EQ(labelText(g, "name4"), "Flo");
   EXPECT_EQ(labelText(g, "rank1"), "");
   EXPECT_EQ(labelText(g, "name1"), "");
