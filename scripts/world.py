@@ -169,12 +169,12 @@ class Hill:
 
 # Hilltops under the level start poses that sit above the ground (each a little under its pose).
 HILLS = [
-    Hill("HillFarm", 61, 111, 42, 84, 28.1, "south"),  # levels 2 and 4
-    Hill("MillHill", 194, 218, 66, 92, 23.7, "south"),  # level 3
-    Hill("Lookout", 228, 252, 148, 172, 25.8, "east"),  # level 5
-    Hill("WaterTower", 244, 268, 112, 137, 15.1, "east"),  # level 10
-    Hill("Depot", 268, 288, 78, 100, 4.8, "north"),  # level 8
-    Hill("ParkGate", 250, 280, 228, 254, 6.7, "south"),  # levels 6 and 9
+    Hill("HillFarm", 61, 111, 42, 84, 27.85, "south"),  # levels 2 and 4
+    Hill("MillHill", 194, 218, 66, 92, 23.45, "south"),  # level 3
+    Hill("Lookout", 226, 256, 142, 176, 25.55, "east"),  # level 5
+    Hill("WaterTower", 236, 272, 104, 140, 14.8, "east"),  # level 10
+    Hill("Depot", 268, 288, 78, 100, 4.5, "north"),  # level 8
+    Hill("ParkGate", 240, 290, 218, 262, 6.43, "east"),  # levels 6 and 9
 ]
 
 
@@ -380,18 +380,20 @@ def windmill(name, x, z):
 # Road centre lines (x, z). The courses below drive along them.
 SOUTH_ROADS = [
     ("MainStreet", (0, -120), (0, 272)),
-    ("SouthRoad", (-262, -120), (345, -120)),
+    ("SouthRoad", (-262, -120), (352, -120)),
     ("FarmLane", (-262, 220), (0, 220)),
     ("WestLane", (-262, -215), (-262, 220)),
     ("EastRoad", (224, -120), (224, 272)),
     ("ParkRoad", (224, 200), (480, 200)),
     ("ParkEast", (480, 200), (480, 262)),
-    ("ParkNorth", (320, 262), (480, 262)),
+    ("ParkNorth", (323, 262), (480, 262)),
+    ("ParkGateLink", (323, 241), (323, 262)),
+    ("ParkGateSouth", (323, 241), (323, 200)),
     ("HillFarmLink", (86, -92), (86, -120)),
     ("MillLink", (206, -46), (206, -60)),
     ("MillLinkEast", (206, -60), (224, -60)),
     ("LookoutLink", (367, 160), (480, 160)),
-    ("TowerLink", (345, 124.5), (345, -120)),
+    ("TowerLink", (352, 122), (352, -120)),
     ("DepotLink", (278, 124), (278, 200)),
 ]
 NORTH_ROADS = [
@@ -414,6 +416,30 @@ def build_roads():
     return group("Roads", kids)
 
 
+def hill_walls(h, height=0.9, gap=10.0):
+    """A low stone wall round a hilltop, open where its ramp starts."""
+    walls = []
+    rx, _, rz = h.ramp[0]
+    edges = {"S": ((h.x0, h.z0), (h.x1, h.z0)), "N": ((h.x0, h.z1), (h.x1, h.z1)),
+             "W": ((h.x0, h.z0), (h.x0, h.z1)), "E": ((h.x1, h.z0), (h.x1, h.z1))}
+    for side, ((ax, az), (bx, bz)) in edges.items():
+        along_x = az == bz
+        on_ramp = (along_x and abs(az - rz) < 0.01) or (not along_x and abs(ax - rx) < 0.01)
+        lo, hi = (ax, bx) if along_x else (az, bz)
+        spans = [(lo, hi)]
+        if on_ramp:
+            mid = rx if along_x else rz
+            spans = [(lo, mid - gap / 2), (mid + gap / 2, hi)]
+        for i, (a, b) in enumerate(spans):
+            if b - a <= 0.1:
+                continue
+            c = (a + b) / 2
+            pos = (c, h.top + height / 2, az) if along_x else (ax, h.top + height / 2, c)
+            size = (b - a, height, 0.6) if along_x else (0.6, height, b - a)
+            walls.append(box(h.name + "Wall" + side + str(i), "Rock", pos, size, collide=True))
+    return walls
+
+
 def build_land():
     kids = []
     # the north bank and the river; the "Ground" slab carries the south
@@ -428,6 +454,7 @@ def build_land():
     for h in HILLS:
         kids.append(slab(h.name, "Grass", h.x0, h.x1, h.z0, h.z1, h.top, h.top + 1))
         kids.append(incline(h.name + "Ramp", "Road", h.ramp[0], h.ramp[1], 9))
+        kids.extend(hill_walls(h))
     for b in BRIDGES:
         kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
         for side in (-1, 1):
@@ -542,8 +569,8 @@ def build_harbour():
 def build_park():
     kids = [box("ParkLawn", "Meadow", (390, 0.02, 230), (190, 0.04, 80))]
     i = 0
-    for x in range(300, 480, 22):
-        for z in (215, 245):
+    for x in range(334, 480, 22):
+        for z in (214, 252):
             kids.append(tree("ParkTree%d" % i, x + (i % 3) * 3, z, 0.9 + (i % 3) * 0.15, i % 2 == 1))
             i += 1
     kids.append(shape("Pond", "cylinder", "Water", (400, 0.05, 232), (24, 0.05, 12)))
@@ -712,6 +739,9 @@ def lay_out_courses(s):
     # ---- the milk van's scene pose (levels 1, 7): the dairy on Main Street
     s.place("PlayerCar", at(CAR_START[0], CAR_START[1], 1.0), (0, CAR_START[2], 0))
 
+    # the staged levels' truck waits in the depot yard, off every road
+    s.place("Model_Truck", at(300, 88, 2))
+
     # ---- level 1: dairy -> Farm Lane -> West Lane -> the west farm gate
     s.place("Level1/wining", at(-262, -205, 1.5))
     s.place("Level1/Route1/Collider1", at(-262, -205, 1))
@@ -770,16 +800,16 @@ def lay_out_courses(s):
     s.place("Level4/Chase4/Enemy4_2", at(150, -150, 1))
 
     # ---- level 5: lookout -> ramp east -> two bays on the Lookout Link
-    s5a = at(392, 163.5, 1)
-    s5b = at(440, 163.5, 1)
+    s5a = at(410, 160, 1)
+    s5b = at(452, 160, 1)
     s.move_root_keeping_children("Level5", [s5a[0], s5a[1] - 1, s5a[2]])
-    s.place("Level5/Parking5/Spot5_2", s5a, (0, 90, 0))
-    s.place("Level5/Parking5/Spot5_3", s5b, (0, 90, 0))
-    s.place("Level5/Parking5/ParkCam5_2", at(392, 163.5, 30), (90, 0, 0))
-    s.place("Level5/Parking5/ParkCam5_3", at(440, 163.5, 30), (90, 0, 0))
-    s.place("Level5/Parking5/ParkAnim5_5", at(392, 167, 0.5))
-    s.place("Level5/Parking5/ParkAnim5_6", at(440, 167, 0.5))
-    s.place("Level5/TrafficCar", at(416, 156.5, 1))
+    s.place("Level5/Parking5/Spot5_2", s5a, (0, 45, 0))
+    s.place("Level5/Parking5/Spot5_3", s5b, (0, 45, 0))
+    s.place("Level5/Parking5/ParkCam5_2", at(410, 160, 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkCam5_3", at(452, 160, 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkAnim5_5", at(410, 166, 0.5))
+    s.place("Level5/Parking5/ParkAnim5_6", at(452, 166, 0.5))
+    s.place("Level5/TrafficCar", at(431, 153.5, 1))
     s.place("Level5/OnFoot5/Man5", at(460, 140, 1))
     s.place("Level5/OnFoot5/Collider5", at(470, 120, 1))
     for i, (x, z) in enumerate([(400, 100), (450, 100), (450, 60), (400, 60)]):
@@ -791,11 +821,11 @@ def lay_out_courses(s):
     s.place("Level5/BarrelTruck5/BarrelTruck", at(420, 40, 1.5))
 
     # ---- level 6: park gate -> ramp west -> East Road -> Park Road -> round the park to the finish
-    fin6 = at(330, 262, 1.5)
+    fin6 = at(300, 200, 1.5)
     s.move_root_keeping_children("Level6", [fin6[0], fin6[1] - 1.5, fin6[2]])
-    s.place("Level6/Finish Line", fin6)
-    s.place("Level6/wining4", at(330, 262, 1.5))
-    s.place("Level6/Collider6", at(300, 250, 1.5))
+    s.place("Level6/Finish Line", fin6, (0, 90, 0))
+    s.place("Level6/wining4", at(400, 232, 1.5))
+    s.place("Level6/Collider6", at(440, 232, 1.5))
     s.place("Level6/Barrier", at(480, 232, 1))
     s.place("Level6/Crowd", at(320, 272, 0))
     s.place("Level6/OnFoot6/Man6", at(420, 250, 1))
@@ -838,15 +868,15 @@ def lay_out_courses(s):
         s.place("Level8/Chase8/Enemy8_%d" % (k + 1), at(x, z, 1))
 
     # ---- level 9: park gate -> ramp west -> three bays down the East Road
-    for name, (x, z) in (("Spot9_2", (231, 222)), ("Spot9_3", (231, 100)), ("Spot9_4", (231, -40))):
+    for name, (x, z) in (("Spot9_2", (224, 170)), ("Spot9_3", (224, 60)), ("Spot9_4", (224, -60))):
         s.place("Level9/Parking9/" + name, at(x, z, 1), (0, 0, 0))
-    for name, (x, z) in (("ParkCam9_2", (231, 222)), ("ParkCam9_3", (231, 100)), ("ParkCam9_4", (231, -40))):
+    for name, (x, z) in (("ParkCam9_2", (224, 170)), ("ParkCam9_3", (224, 60)), ("ParkCam9_4", (224, -60))):
         s.place("Level9/Parking9/" + name, at(x, z, 30), (90, 0, 0))
-    for name in ("ParkAnim9_5", "ParkAnim9_6", "ParkAnim9_7"):
-        s.place("Level9/Parking9/" + name, at(235, 222, 0.5))
-    s.place("Level9/Route9/Collider13", at(231, -40, 1))
-    s.place("Level9/Model_Trucks_Flatbed", at(238, 160, 2))
-    s.place("Level9/AICar", at(216, 170, 1))
+    for name, (x, z) in (("ParkAnim9_5", (230, 170)), ("ParkAnim9_6", (230, 60)), ("ParkAnim9_7", (230, -60))):
+        s.place("Level9/Parking9/" + name, at(x, z, 0.5))
+    s.place("Level9/Route9/Collider13", at(224, -60, 1))
+    s.place("Level9/Model_Trucks_Flatbed", at(240, 110, 2))
+    s.place("Level9/AICar", at(214, 120, 1))
 
     # ---- level 10: water tower -> ramp east -> Tower Link south -> South Road west -> the depot
     s.place("Level10/wining5", at(0, -22, 1.5))
