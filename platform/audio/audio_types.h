@@ -1,5 +1,5 @@
 #pragma once
-// The audio components: AudioSource, AudioMixer.
+// The audio components: AudioSource, AudioMixer, EngineSound, ImpactSound.
 namespace mr {
 class TypeRegistry;
 void registerAudioTypes(TypeRegistry& registry);

@@ -12,8 +12,10 @@
 #include "app/game_config.h"
 #include "app/registration.h"
 #include "core/game_manager.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/physics/vehicle.h"
 #include "platform/ui/ui_input.h"
 #include "tests/platform/audio/ear.h"
 
@@ -123,6 +125,29 @@ TEST_F(SoundHeard, ThePauseSilencesTheGameplayMusic) {
   press("PauseBtn");
   EXPECT_EQ(ear.peak(after()), 0) << "paused, nothing is heard once the button's click is over";
   press("ResumeBtn");
+  EXPECT_GT(ear.peak(after()), kHeard);
+}
+
+TEST_F(SoundHeard, TheEngineRisesWithTheThrottleAndFallsBackUnderTheBrake) {
+  GameManager::Instance().i_CurrentLevel = 1;
+  app->scenes().load("Gameplay");
+  ear.listen(0.1);
+  press("OkButton");
+  auto& engine = *app->world().find("PlayerCar")->findChild("EngineSound")->getComponent<AudioSource>();
+  ear.listen(0.5);
+  EXPECT_TRUE(engine.isAudible());
+  const float idle = engine.pitch();
+  EXPECT_NEAR(idle, 0.7f, 0.05f) << "standing";
+  // The car's own inputs, as the keys and the pedals set them.
+  auto& car = *app->world().find("PlayerCar")->getComponent<CarController>();
+  car.throttle = 1;
+  ear.listen(2.5);
+  const float revving = engine.pitch();
+  EXPECT_GT(revving, idle + 0.3f) << "the car picked up speed";
+  car.throttle = 0;
+  car.brake = 1;
+  ear.listen(2);
+  EXPECT_LT(engine.pitch(), revving - 0.2f) << "and slowed down again";
   EXPECT_GT(ear.peak(after()), kHeard);
 }
 
