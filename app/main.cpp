@@ -10,6 +10,7 @@
 
 #include "app/game_config.h"
 #include "app/runner/runner.h"
+#include "app/runner/summary.h"
 
 namespace {
 
@@ -48,52 +49,6 @@ expectation failed (the run stops there); 2 bad arguments or an unreadable or in
 bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
-}
-
-// What a player, the store and the services saw, in a few readable lines: the scenes in the order
-// they loaded, each analytics event, the stored keys with their last values, and any errors.
-void printSummary(const mr::runner::Runner& r, int status) {
-  using nlohmann::ordered_json;
-  std::vector<std::string> scenes, reports, errors;
-  std::map<std::string, std::string> stored;  // key: last value
-  bool quit = false;
-  auto plain = [](const ordered_json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-  for (const auto& line : r.traceLines()) {
-    const std::string type = line["type"].get<std::string>();
-    if (type == "scene") {
-      scenes.push_back(line["name"].get<std::string>());
-    } else if (type == "analytics") {
-      std::string text = line.value("event", "");
-      for (auto it = line["params"].begin(); it != line["params"].end(); ++it)
-        text += " " + it.key() + " = \"" + plain(it.value()) + "\"";
-      reports.push_back(text);
-    } else if (type == "prefs") {
-      stored[line["key"].get<std::string>()] = plain(line["value"]);
-    } else if (type == "log" && line["level"] == "error") {
-      errors.push_back(line["text"].get<std::string>());
-    } else if (type == "quit") {
-      quit = true;
-    }
-  }
-  std::cerr << "milkrun: " << (status == 0 ? "the demo ran to the end" : "the run stopped early")
-            << (quit ? ", and the game quit" : "") << "\n";
-  std::cerr << "  scenes:";
-  for (std::size_t i = 0; i < scenes.size(); ++i) std::cerr << (i ? " -> " : " ") << scenes[i];
-  std::cerr << "\n  analytics events (" << reports.size() << "):\n";
-  for (const auto& e : reports) std::cerr << "    " << e << "\n";
-  std::cerr << "  stored keys (" << stored.size() << "):";
-  std::size_t column = 100;
-  for (const auto& [key, value] : stored) {
-    const std::string item = " " + key + "=" + value;
-    if (column + item.size() > 96) {
-      std::cerr << "\n   ";
-      column = 3;
-    }
-    std::cerr << item;
-    column += item.size();
-  }
-  std::cerr << "\n";
-  for (const auto& e : errors) std::cerr << "  error: " << e << "\n";
 }
 
 }  // namespace
@@ -171,7 +126,9 @@ int main(int argc, char** argv) {
 
   mr::runner::Runner runner(options, std::cerr);
   if (!runner.load()) return 2;
+  mr::runner::RunSummary seen;
+  if (summary) runner.addTraceObserver([&seen](const mr::runner::json& line) { seen.add(line); });
   int status = runner.run();
-  if (summary) printSummary(runner, status);
+  if (summary) seen.print(std::cerr, status);
   return status;
 }

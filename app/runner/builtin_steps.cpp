@@ -1,6 +1,8 @@
 // The runner's own steps and conditions: frames and time, calls and fields, moves, the device,
 // restarts, dumps and expectations.
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "app/runner/runner.h"
 #include "platform/engine/registry.h"
@@ -11,6 +13,19 @@ namespace {
 
 int framesFor(double seconds, int fps) {
   return std::max(0, static_cast<int>(std::ceil(seconds * fps - 1e-9)));
+}
+
+// A run of frames is counted in an int: longer ones are refused when the script loads.
+constexpr std::int64_t kMaxFrames = INT_MAX;
+
+// Seconds that turn into at most kMaxFrames frames at the run's frame rate.
+void checkSeconds(const Runner& r, const json& v, const std::string& at) {
+  if (!(v.is_number() && v.get<double>() >= 0))
+    throw ShapeError(at, "expected a number that is not negative");
+  const double most = static_cast<double>(kMaxFrames) / r.options().fps;
+  if (!(v.get<double>() <= most))
+    throw ShapeError(at, "expected at most " + std::to_string(static_cast<std::int64_t>(most)) +
+                             " seconds at " + std::to_string(r.options().fps) + " frames a second");
 }
 
 const std::string& str(const json& j, const char* key, const char* what) {
@@ -85,7 +100,7 @@ void collectNames(const GameObject& o, json& out) {
 // Trace lines so far whose fields include every field of `with`.
 std::size_t countTraceLines(Runner& r, const json& with) {
   std::size_t n = 0;
-  for (const json& line : r.traceLines()) {
+  for (const json& line : r.recentTraceLines()) {
     bool all = true;
     for (auto it = with.begin(); it != with.end() && all; ++it)
       all = line.contains(it.key()) && Runner::matches(it.value(), line[it.key()]);
@@ -104,19 +119,17 @@ void Runner::registerBuiltins() {
   addStep(
       "frames", "N  run N frames (each 1/fps s)", [](Runner& r, const json& v) { r.runFrames(v.get<int>()); },
       [](const Runner&, const json& v) {
-        if (!(v.is_number_integer() && v.get<int>() >= 0))
-          throw ShapeError("", "expected a number that is not negative");
+        if (!wholeNumberIn(v, 0, kMaxFrames))
+          throw ShapeError("", "expected a whole number of frames from 0 to " + std::to_string(kMaxFrames));
       });
   addStep(
       "seconds", "S  run the frames of S seconds",
       [](Runner& r, const json& v) { r.runFrames(framesFor(v.get<double>(), r.options().fps)); },
-      [](const Runner&, const json& v) {
-        if (!(v.is_number() && v.get<double>() >= 0))
-          throw ShapeError("", "expected a number that is not negative");
-      });
+      [](const Runner& r, const json& v) { checkSeconds(r, v, ""); });
   auto checkUntil = [](const Runner& r, const json& v) {
     if (!v.is_object() || !v.contains("until") || !v.contains("timeout") || !v["timeout"].is_number())
       throw ShapeError("", "expected {\"until\": COND, \"timeout\": seconds}");
+    checkSeconds(r, v["timeout"], "/timeout");
     r.checkCondition(v["until"], "/until");
   };
   addStep(
@@ -127,8 +140,8 @@ void Runner::registerBuiltins() {
           if (r.evaluate(v["until"])) return;
           if (i < limit) r.runFrames(1);
         }
-        throw StepError("condition " + v["until"].dump() + " did not hold within " + v["timeout"].dump() +
-                        " s");
+        throw StepError("condition " + shortText(v["until"]) + " did not hold within " +
+                        shortText(v["timeout"]) + " s");
       },
       checkUntil);
   addStep(
@@ -215,9 +228,9 @@ void Runner::registerBuiltins() {
             r.app().device().setReachability(n);
           });
   addStep("screen", "[w, h]  change the screen size in pixels", [](Runner& r, const json& v) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
-        v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
-      throw StepError("expected [width, height] in pixels");
+    if (!v.is_array() || v.size() != 2 || !wholeNumberIn(v[0], 1, 1 << 16) ||
+        !wholeNumberIn(v[1], 1, 1 << 16))
+      throw StepError("expected [width, height] in pixels, each from 1 to 65536");
     r.app().device().setScreenSize(v[0].get<int>(), v[1].get<int>());
   });
   addStep("restart", "null  quit and launch the game again; the store stays",
@@ -226,10 +239,10 @@ void Runner::registerBuiltins() {
   // lives across loads; a script uses it to reach a scene with shared state it has set first.
   addStep("load", "INDEX or NAME  load a scene of the table as the game does", [](Runner& r, const json& v) {
     SceneManager& scenes = r.app().scenes();
-    const SceneEntry* e = v.is_number_integer() ? scenes.entry(v.get<int>())
-                          : v.is_string()       ? scenes.entry(v.get<std::string>())
-                                                : nullptr;
-    if (!e) throw StepError("load: no scene " + v.dump() + " in the scene table");
+    const SceneEntry* e = wholeNumberIn(v, 0, INT_MAX) ? scenes.entry(v.get<int>())
+                          : v.is_string()              ? scenes.entry(v.get<std::string>())
+                                                       : nullptr;
+    if (!e) throw StepError("load: no scene " + shortText(v) + " in the scene table");
     scenes.load(e->index);
     r.runFrames(1);
   });
@@ -268,7 +281,8 @@ void Runner::registerBuiltins() {
 
   // ---- conditions ----
   addCondition("scene", "INDEX or NAME  the active scene", [](Runner& r, const json& v) {
-    if (v.is_number_integer()) return r.app().scenes().activeIndex() == v.get<int>();
+    if (v.is_number_integer())
+      return wholeNumberIn(v, INT_MIN, INT_MAX) && r.app().scenes().activeIndex() == v.get<int>();
     if (v.is_string()) return r.app().scenes().activeName() == v.get<std::string>();
     throw StepError("scene: expected a build index or a name");
   });

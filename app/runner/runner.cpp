@@ -1,6 +1,10 @@
 #include "app/runner/runner.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,12 +12,21 @@
 #include "app/game_config.h"
 #include "app/registration.h"
 #include "platform/engine/registry.h"
+#include "platform/scene_io/json_text.h"
 
 namespace mr::runner {
 
 std::string shortText(const json& j) {
-  std::string s = j.dump();
-  return s.size() > 120 ? s.substr(0, 117) + "..." : s;
+  return cutUtf8(dumpLine(j), 120);
+}
+
+bool wholeNumberIn(const json& j, std::int64_t lo, std::int64_t hi) {
+  if (j.is_number_unsigned()) {
+    const std::uint64_t u = j.get<std::uint64_t>();
+    return hi >= 0 && u <= static_cast<std::uint64_t>(hi) && (lo <= 0 || u >= static_cast<std::uint64_t>(lo));
+  }
+  if (j.is_number_integer()) return j.get<std::int64_t>() >= lo && j.get<std::int64_t>() <= hi;
+  return false;
 }
 
 namespace {
@@ -102,25 +115,14 @@ void Runner::checkCondition(const json& cond, const std::string& at) const {
 
 bool Runner::load() {
   const std::string file = options_.script.string();
-  std::ifstream in(options_.script, std::ios::binary);
-  if (!in) {
-    err_ << file << ": cannot read the script\n";
+  std::string text, why;
+  if (!readTextFile(options_.script, text, why)) {
+    err_ << file << ": cannot read the script: " << why << "\n";
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  try {
-    script_ = json::parse(text);
-  } catch (const json::parse_error& e) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n')
-        ++line, col = 1;
-      else
-        ++col;
-    }
-    err_ << file << ": at line " << line << ", column " << col << ": not valid JSON\n";
+  JsonTextError bad;
+  if (!parseJsonText(text, script_, bad)) {
+    err_ << file << ": at " << bad.place() << ": " << bad.what << "\n";
     return false;
   }
   auto fail = [&](const std::string& pointer, const std::string& what) {
@@ -141,25 +143,32 @@ bool Runner::load() {
       const json& v = it.value();
       std::string p = "/start/" + k;
       if (k == "scene") {
-        if (!v.is_number_integer() && !v.is_string())
+        if (!wholeNumberIn(v, 0, INT_MAX) && !v.is_string())
           return fail(p, "expected a build index or a scene name");
       } else if (k == "level") {
-        if (!v.is_number_integer()) return fail(p, "expected a level number");
+        if (!wholeNumberIn(v, INT_MIN, INT_MAX)) return fail(p, "expected a level number");
       } else if (k == "network") {
         Reachability r;
         if (!v.is_string() || !parseReachability(v.get<std::string>(), r))
           return fail(p, "expected \"none\", \"carrier\" or \"local\"");
       } else if (k == "screen") {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
-            v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
-          return fail(p, "expected [width, height] in pixels");
+        if (!v.is_array() || v.size() != 2 || !wholeNumberIn(v[0], 1, 1 << 16) ||
+            !wholeNumberIn(v[1], 1, 1 << 16))
+          return fail(p, "expected [width, height] in pixels, each from 1 to 65536");
       } else if (k == "prefs") {
         if (!v.is_object()) return fail(p, "expected an object of keys and values");
         for (auto e = v.begin(); e != v.end(); ++e) {
           const json& x = e.value();
-          bool ok = x.is_number() || x.is_string() ||
-                    (x.is_object() && x.size() == 1 && x.contains("float") && x["float"].is_number());
+          const bool isFloat =
+              x.is_object() && x.size() == 1 && x.contains("float") && x["float"].is_number();
+          bool ok = x.is_number() || x.is_string() || isFloat;
           if (!ok) return fail(p + "/" + e.key(), "expected a number, a text or {\"float\": number}");
+          // The store keeps 32-bit ints and floats: nothing is cut to fit.
+          if (x.is_number_integer() && !wholeNumberIn(x, INT_MIN, INT_MAX))
+            return fail(p + "/" + e.key(), "an int from -2147483648 to 2147483647 (or {\"float\": number})");
+          const json& number = isFloat ? x["float"] : x;
+          if ((x.is_number_float() || isFloat) && std::abs(number.get<double>()) > FLT_MAX)
+            return fail(p + "/" + e.key(), "a float beyond the 32-bit range (at most 3.4e38)");
         }
       } else {
         return fail(p, "unknown key (expected scene, level, network, screen or prefs)");
@@ -290,8 +299,16 @@ void Runner::trace(const std::string& type, json fields) {
   line["rt"] = std::round(rt * 1e6) / 1e6;
   line["type"] = type;
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
-  if (traceOut_) *traceOut_ << line.dump() << '\n';
-  lines_.push_back(std::move(line));
+  if (traceOut_ && !traceFailed_) {
+    *traceOut_ << dumpLine(line) << '\n';
+    if (!*traceOut_) traceFailed_ = true;
+  }
+  ++traceCount_;
+  for (const auto& observer : traceObservers_) observer(line);
+  // Only the recent lines stay in memory (what "trace" conditions look at): a run of any length
+  // keeps the same memory.
+  recent_.push_back(std::move(line));
+  if (recent_.size() > kTraceWindow) recent_.pop_front();
 }
 
 void Runner::runFrames(int n) {
@@ -302,8 +319,35 @@ void Runner::runFrames(int n) {
   }
 }
 
+std::vector<json> Runner::traceLines() const {
+  return {recent_.begin(), recent_.end()};
+}
+
+bool Runner::traceWritten() {
+  if (!traceFailed_ && traceOut_) {
+    traceOut_->flush();
+    if (!*traceOut_) traceFailed_ = true;
+  }
+  if (traceFailed_ && !traceFailReported_) {
+    traceFailReported_ = true;
+    const int err = errno;
+    err_ << (options_.trace ? options_.trace->string() : std::string("standard output"))
+         << ": cannot write the trace" << (err != 0 ? std::string(": ") + std::strerror(err) : std::string())
+         << "\n";
+  }
+  return !traceFailed_;
+}
+
 int Runner::run() {
   if (options_.trace) {
+    // Writing the trace over the script would lose the script.
+    std::error_code ec;
+    if (std::filesystem::equivalent(*options_.trace, options_.script, ec) ||
+        std::filesystem::weakly_canonical(*options_.trace, ec) ==
+            std::filesystem::weakly_canonical(options_.script, ec)) {
+      err_ << options_.trace->string() << ": the trace would overwrite the script\n";
+      return 2;
+    }
     auto f = std::make_unique<std::ofstream>(*options_.trace, std::ios::trunc);
     if (!*f) {
       err_ << options_.trace->string() << ": cannot write the trace\n";
@@ -314,6 +358,12 @@ int Runner::run() {
   } else {
     traceOut_ = &std::cout;
   }
+  int status = runSteps();
+  if (!traceWritten()) status = kTraceLost;
+  return status;
+}
+
+int Runner::runSteps() {
   try {
     launch(true);
   } catch (const StepError& e) {
@@ -326,6 +376,7 @@ int Runner::run() {
     const std::string& k = onlyKey(steps[i]);
     try {
       steps_.find(k)->handler(*this, steps[i][k]);
+      if (traceFailed_) return kTraceLost;
     } catch (const ExpectationFailed& e) {
       trace("expect_failed", {{"step", i}, {"detail", e.what()}});
       err_ << options_.script.string() << ": step " << i << ": expectation failed: " << e.what() << "\n";

@@ -8,6 +8,7 @@
 //
 //   runner.addStep("frames", "N  run N frames", runFrames, checkFrames);
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -75,13 +76,21 @@ class Runner {
 
   // Reads and checks the script; false (message on `err`) when it is unreadable or invalid.
   bool load();
-  // Runs it: 0 when every step ran and every expectation held, 1 otherwise.
+  // Runs it: 0 when every step ran and every expectation held, 1 otherwise, kTraceLost when the
+  // trace could not be written (the run stops there).
   int run();
+  static constexpr int kTraceLost = 2;
+  // How many of the latest trace lines stay in memory for "trace" conditions and traceLines().
+  static constexpr std::size_t kTraceWindow = 10000;
 
   // `usage` is one line: the value's form, two spaces, what the step does ("N  run N frames").
   void addStep(std::string name, std::string usage, StepHandler handler, ShapeCheck check = {});
   void addCondition(std::string name, std::string usage, ConditionHandler handler, ShapeCheck check = {});
   void addLaunchHook(LaunchHook hook);
+  // Sees every trace line as it is written (a summary of a long run reads them here).
+  void addTraceObserver(std::function<void(const json&)> observer) {
+    traceObservers_.push_back(std::move(observer));
+  }
 
   // The steps and the conditions with their usage lines, in the order they were added.
   std::string usage() const;
@@ -101,7 +110,10 @@ class Runner {
   Component& component(const json& step, const std::string& type);
   // Writes one trace line of `type` with the common keys.
   void trace(const std::string& type, json fields);
-  const std::vector<json>& traceLines() const { return lines_; }
+  // The latest trace lines (at most kTraceWindow), oldest first, and how many were written in all.
+  std::vector<json> traceLines() const;
+  const std::deque<json>& recentTraceLines() const { return recent_; }
+  std::uint64_t traceLineCount() const { return traceCount_; }
   bool evaluate(const json& cond);
   // Value conversions between the runtime and JSON.
   static json toJson(const Value& v);
@@ -111,6 +123,9 @@ class Runner {
 
  private:
   void launch(bool first);
+  int runSteps();
+  // Flushes the trace; false (said once on `err`) when a line could not be written.
+  bool traceWritten();
   void installTrace(App& app);
   void registerBuiltins();
 
@@ -135,7 +150,10 @@ class Runner {
   std::unique_ptr<App> app_;
   std::unique_ptr<std::ostream> traceFile_;
   std::ostream* traceOut_ = nullptr;
-  std::vector<json> lines_;
+  std::deque<json> recent_;
+  std::vector<std::function<void(const json&)>> traceObservers_;
+  std::uint64_t traceCount_ = 0;
+  bool traceFailed_ = false, traceFailReported_ = false;
   std::uint64_t frame_ = 0;  // frames since the first launch, across restarts
   double scaledBase_ = 0, realBase_ = 0;
   Table<StepHandler> steps_;
@@ -143,8 +161,10 @@ class Runner {
   std::vector<LaunchHook> launchHooks_;
 };
 
-// A value as a short text for messages (at most 120 characters).
+// A value as a short text for messages (at most 120 bytes, cut between characters).
 std::string shortText(const json& j);
+// Whether `j` is a whole number from lo to hi (checked before any conversion).
+bool wholeNumberIn(const json& j, std::int64_t lo, std::int64_t hi);
 
 // Each facility that brings steps defines one of these (see extensions.cpp).
 void registerExtensions(Runner& runner);

@@ -1,7 +1,7 @@
 #include "platform/scene_io/scene_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
 #include "platform/log/log.h"
+#include "platform/scene_io/json_text.h"
 
 namespace mr {
 
@@ -280,6 +281,8 @@ class Reader {
       case json::value_t::number_integer:
         return j.get<std::int64_t>();
       case json::value_t::number_unsigned:
+        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+          fail(pointer, "a whole number out of range (at most 9223372036854775807)");
         return static_cast<std::int64_t>(j.get<std::uint64_t>());
       case json::value_t::number_float:
         return j.get<double>();
@@ -343,31 +346,14 @@ class Reader {
   std::vector<std::pair<std::string, std::string>> refs_;  // path, pointer
 };
 
-std::string lineAndColumn(std::string_view text, std::size_t byte) {
-  std::size_t line = 1, col = 1;
-  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 }  // namespace
 
 std::unique_ptr<PreparedScene> prepareSceneText(std::string_view text, std::string_view fileName,
                                                 const TypeRegistry& types, std::string& error) {
   json doc;
-  try {
-    doc = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    auto colon = what.rfind(": ");
-    error = std::string(fileName) + ": at " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) +
-            ": not valid JSON (" + (colon != std::string::npos ? what.substr(colon + 2) : what) + ")";
+  JsonTextError bad;
+  if (!parseJsonText(text, doc, bad)) {
+    error = std::string(fileName) + ": at " + bad.place() + ": " + bad.what;
     return nullptr;
   }
   try {
@@ -377,6 +363,9 @@ std::unique_ptr<PreparedScene> prepareSceneText(std::string_view text, std::stri
     return prepared;
   } catch (const SceneError& e) {
     error = e.what();
+    return nullptr;
+  } catch (const json::exception& e) {
+    error = std::string(fileName) + ": " + e.what();
     return nullptr;
   }
 }
@@ -392,14 +381,12 @@ std::unique_ptr<PreparedScene> SceneFileSource::prepare(const SceneEntry& entry,
     return nullptr;
   }
   std::filesystem::path path = folder_ / rel;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot read the scene file";
+  std::string text, why;
+  if (!readTextFile(path, text, why)) {
+    error = path.string() + ": cannot read the scene file: " + why;
     return nullptr;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return prepareSceneText(buffer.str(), path.string(), types_, error);
+  return prepareSceneText(text, path.string(), types_, error);
 }
 
 }  // namespace mr

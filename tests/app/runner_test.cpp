@@ -23,7 +23,7 @@ TEST(RunnerTest, BadArgumentsAndScriptsExitWithTwoAndSayWhere) {
       {R"({"steps": [{"frames": 1}, {"jump": 3}]})", "script.json: at /steps/1/jump: unknown step \"jump\""},
       {R"({"steps": [{"frames": 1, "seconds": 2}]})",
        "script.json: at /steps/0: expected a step: an object with one key"},
-      {R"({"steps": [{"frames": -1}]})", "at /steps/0/frames: expected a number that is not negative"},
+      {R"({"steps": [{"frames": -1}]})", "at /steps/0/frames: expected a whole number of frames from 0 to"},
       {R"({"steps": [{"expect": {"all": [{"scene": 0}, {"banana": 1}]}}]})",
        "at /steps/0/expect/all/1/banana: unknown condition \"banana\""},
       {R"({"steps": [{"until": {"scene": 1}}]})",

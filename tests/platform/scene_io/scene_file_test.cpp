@@ -2,7 +2,12 @@
 #include "platform/scene_io/scene_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/run_binary.h"
 #include "tests/support/test_app.h"
 
 namespace mr {
@@ -150,6 +155,56 @@ TEST_F(SceneFileTest, SourceReadsOnlyInsideItsFolder) {
   EXPECT_FALSE(source.prepare({0, "Missing", "missing.json"}, error));
   EXPECT_NE(error.find("/nonexistent-folder/missing.json: cannot read the scene file"), std::string::npos)
       << error;
+}
+
+// Hostile and damaged files: every one is an error naming the file and the place, never a crash.
+TEST_F(SceneFileTest, HostileFilesAreErrorsWithThePlace) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string children;
+  for (int i = 0; i < 200; ++i) children += R"({"name": "n", "children": [)";
+  children += std::string(200, ']');
+  for (int i = 0; i < 200; ++i) children.insert(children.size() - static_cast<std::size_t>(i), "}");
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[1e400]", "level.json: at line 1, column 2: a number out of range"},
+      {"{\"objects\": [\n  {\"name\": \"A\", \"position\": [0, -1e999, 0]}]}",
+       "level.json: at line 2, column 33: a number out of range: -1e999"},
+      {deep, "level.json: at line 1, column 257: nested deeper than 256 levels"},
+      {R"({"objects": )" + children + "}", "nested deeper than 256 levels"},
+      {"{\"objects\": [{\"name\": \"\xff\xfe\"}]}", "level.json: at line 1, column 24: not valid JSON"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"stage": 18446744073709551615}}]}]})",
+       "at /objects/0/components/0/fields/stage: a whole number out of range"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(prepare(c.text, error)) << c.text.substr(0, 80);
+    EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error << "\nwanted: " << c.message;
+  }
+}
+
+TEST_F(SceneFileTest, SourceRefusesWhatIsNotARegularFileOfAtMost64MB) {
+  test::ScratchDir dir;
+  const auto folder = dir.path();
+  ASSERT_EQ(mkfifo((folder / "fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.json");
+  std::filesystem::create_directory(folder / "folder.json");
+  { std::ofstream(folder / "huge.json") << ""; }
+  std::filesystem::resize_file(folder / "huge.json", 65u * 1024u * 1024u);  // sparse: no disk used
+  SceneFileSource source(folder, t.types);
+  const std::pair<const char*, const char*> cases[] = {{"fifo.json", "not a regular file"},
+                                                       {"zero.json", "not a regular file"},
+                                                       {"folder.json", "not a regular file"},
+                                                       {"huge.json", "larger than 64 MB"}};
+  for (const auto& [file, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(source.prepare({0, "S", file}, error)) << file;
+    EXPECT_NE(error.find((folder / file).string() + ": cannot read the scene file: " + message),
+              std::string::npos)
+        << error;
+  }
 }
 
 }  // namespace
