@@ -114,6 +114,10 @@ void Runner::checkCondition(const json& cond, const std::string& at) const {
 // ---------------------------------------------------------------- loading the script
 
 bool Runner::load() {
+  if (options_.script.empty()) {
+    script_ = {{"steps", json::array()}};
+    return true;
+  }
   const std::string file = options_.script.string();
   std::string text, why;
   if (!readTextFile(options_.script, text, why)) {
@@ -315,8 +319,16 @@ void Runner::runFrames(int n) {
   for (int i = 0; i < n; ++i) {
     if (app_->quitRequested()) throw StepError("the game has quit");
     ++frame_;
-    app_->frame(frameTime());
+    app_->frame(hooks_.length ? hooks_.length() : frameTime());
+    if (hooks_.after) hooks_.after();
   }
+}
+
+int Runner::runUntilQuit() {
+  int status = run();
+  if (status != 0) return status;
+  while (!app_->quitRequested()) runFrames(1);
+  return 0;
 }
 
 std::vector<json> Runner::traceLines() const {

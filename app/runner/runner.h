@@ -31,7 +31,7 @@ namespace runner {
 using json = nlohmann::ordered_json;
 
 struct Options {
-  std::filesystem::path script;
+  std::filesystem::path script;  // empty: no steps
   std::optional<std::filesystem::path> trace;  // standard output when empty
   std::optional<std::filesystem::path> saveDir;
   bool fresh = false;
@@ -69,6 +69,13 @@ using ShapeCheck = std::function<void(const Runner&, const json& value)>;
 // script's top-level sections are there for the facilities that read them ("ads").
 using LaunchHook = std::function<void(Runner&, App&)>;
 
+// How a window drives the runner's frames: `length` gives each frame's real seconds (the fixed
+// 1/fps when empty), `after` runs once the frame has ended (drawing it, pumping the window).
+struct FrameHooks {
+  std::function<double()> length;
+  std::function<void()> after;
+};
+
 class Runner {
  public:
   Runner(Options options, std::ostream& err);
@@ -87,6 +94,9 @@ class Runner {
   void addStep(std::string name, std::string usage, StepHandler handler, ShapeCheck check = {});
   void addCondition(std::string name, std::string usage, ConditionHandler handler, ShapeCheck check = {});
   void addLaunchHook(LaunchHook hook);
+  void setFrameHooks(FrameHooks hooks) { hooks_ = std::move(hooks); }
+  // After the steps, plays on until the game quits (the desktop game with no script).
+  int runUntilQuit();
   // Sees every trace line as it is written (a summary of a long run reads them here).
   void addTraceObserver(std::function<void(const json&)> observer) {
     traceObservers_.push_back(std::move(observer));
@@ -159,6 +169,7 @@ class Runner {
   Table<StepHandler> steps_;
   Table<ConditionHandler> conditions_;
   std::vector<LaunchHook> launchHooks_;
+  FrameHooks hooks_;
 };
 
 // A value as a short text for messages (at most 120 bytes, cut between characters).
