@@ -451,10 +451,35 @@ void ChaseCameraConfig::onEnable() {
     app().log().warning("ChaseCameraConfig on \"" + object().name() + "\": no chase camera to configure");
     return;
   }
+  applied_ = Ref<ChaseCamera>(cam);
+  cam->replaced.push_back({this, cam->target, cam->height, cam->distance, cam->damping});
   cam->height = height;
   cam->distance = distance;
   cam->damping = damping;
   if (target) cam->target = target;
+}
+
+void ChaseCameraConfig::onDisable() {
+  ChaseCamera* cam = applied_.get();
+  applied_ = {};
+  if (!cam) return;
+  auto& list = cam->replaced;
+  auto it = std::find_if(list.begin(), list.end(), [this](const auto& r) { return r.config == this; });
+  if (it == list.end()) return;
+  if (it + 1 != list.end()) {
+    // A later config took over from this one: it gives back what this one replaced.
+    ChaseCamera::Replaced mine = *it;
+    (it + 1)->target = mine.target;
+    (it + 1)->height = mine.height;
+    (it + 1)->distance = mine.distance;
+    (it + 1)->damping = mine.damping;
+  } else {
+    cam->target = it->target;
+    cam->height = it->height;
+    cam->distance = it->distance;
+    cam->damping = it->damping;
+  }
+  list.erase(it);
 }
 
 // ---------------------------------------------------------------- motorbike

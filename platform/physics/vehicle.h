@@ -162,9 +162,20 @@ class ChaseCamera : public Component {
   void follow(double dt);
   void onEnable() override;
   void onDisable() override;
+
+  // The settings each enabled ChaseCameraConfig replaced, oldest first (the config is only
+  // compared, never reached through).
+  struct Replaced {
+    const Component* config;
+    ObjectRef target;
+    float height, distance, damping;
+  };
+  std::vector<Replaced> replaced;
 };
 
-// Settings for a chase camera, applied when this component is enabled.
+// Settings for a chase camera, applied when this component is enabled. They last while it is:
+// disabled (its course switched off), it gives the camera back what it had before, or, when
+// another config was applied after it, hands that one what it had.
 class ChaseCameraConfig : public Component {
  public:
   static void describe(TypeBuilder<ChaseCameraConfig>& t);
@@ -174,6 +185,10 @@ class ChaseCameraConfig : public Component {
   float distance = 6;
   float damping = 5;
   void onEnable() override;
+  void onDisable() override;
+
+ private:
+  Ref<ChaseCamera> applied_;
 };
 
 // A motorbike body: kept upright, driven along its heading, turned by the steering.
