@@ -12,7 +12,8 @@ void Camera::describe(TypeBuilder<Camera>& t) {
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)
       .field("orthographic", &Camera::orthographic)
-      .field("orthographicSize", &Camera::orthographicSize);
+      .field("orthographicSize", &Camera::orthographicSize)
+      .field("drawsWorld", &Camera::drawsWorld);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // in ascending drawing depth, a later one over an earlier one.
 //
 // Scene fields: "fieldOfView" (degrees, vertical), "depth", "nearClip", "farClip",
-// "orthographic", "orthographicSize" (half the view height, for 2D cameras).
+// "orthographic", "orthographicSize" (half the view height, for 2D cameras), "drawsWorld" (false
+// for a camera that only looks at the screen layer: it never hides the 3D world).
 #include <vector>
 
 #include "platform/engine/registry.h"
@@ -21,6 +22,7 @@ class Camera : public Component {
   float farClip = 1000;
   bool orthographic = false;
   float orthographicSize = 5;
+  bool drawsWorld = true;
 
   bool isOn() const { return isActiveAndEnabled(); }
   static void describe(TypeBuilder<Camera>& t);

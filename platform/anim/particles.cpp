@@ -31,6 +31,13 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
   t.field("playOnAwake", &ParticleSystem::playOnAwake)
       .field("loop", &ParticleSystem::loop)
       .field("duration", &ParticleSystem::duration)
+      .field("rate", &ParticleSystem::rate)
+      .field("lifetime", &ParticleSystem::lifetime)
+      .field("speed", &ParticleSystem::speed)
+      .field("spread", &ParticleSystem::spread)
+      .field("size", &ParticleSystem::size)
+      .field("gravity", &ParticleSystem::gravity)
+      .field("color", &ParticleSystem::color)
       .method("Play", &ParticleSystem::play)
       .method("Stop", &ParticleSystem::stop);
 }

@@ -2,8 +2,11 @@
 // Particle systems. Headless nothing is emitted; what the game sees is whether the system is
 // playing. One with "playOnAwake" starts whenever its object is activated and every one stops
 // when it is deactivated. A system that does not loop stops by itself "duration" seconds (scaled
-// time) after it started.
+// time) after it started. In a window the system is drawn as camera-facing billboards: "rate"
+// particles a second, each living "lifetime" seconds, leaving upwards at "speed" within a cone of
+// "spread" (0 straight up, 1 every way), "size" metres across, in "color", pulled by "gravity".
 #include "platform/engine/registry.h"
+#include "platform/math/math.h"
 
 namespace mr {
 
@@ -12,6 +15,13 @@ class ParticleSystem : public Component {
   bool playOnAwake = true;
   bool loop = true;
   float duration = 5;
+  float rate = 20;
+  float lifetime = 1.5f;
+  float speed = 2;
+  float spread = 0.3f;
+  float size = 0.5f;
+  float gravity = 0;
+  Color color{1, 0.55f, 0.15f, 0.9f};
 
   void play();
   void stop();

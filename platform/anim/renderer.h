@@ -18,6 +18,7 @@ class Renderer : public Drawable {
  public:
   // A copy of the material list; hand a changed list back with setMaterials().
   std::vector<Material> materials() const { return materials_; }
+  const std::vector<Material>& materialsView() const { return materials_; }
   void setMaterials(std::vector<Material> materials) { materials_ = std::move(materials); }
   std::size_t materialCount() const { return materials_.size(); }
   // This renderer's own first material; a renderer without any gets a plain white one.
