@@ -1,4 +1,4 @@
-// milkrun: the game's command line. Until the desktop client lands, the game runs headless.
+// milkrun: the game's command line: the game in a window, or headless fed by a script.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desktop/desktop.h"
 #include "app/game_config.h"
 #include "app/runner/runner.h"
 #include "app/runner/summary.h"
@@ -17,9 +18,20 @@ namespace {
 constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short missions
 
 usage:
-  milkrun                       run the bundled demo headless and print what happened
+  milkrun [--size WxH] [--fullscreen] [--no-shadows] [--save-dir DIR | --fresh] [--stats]
+                                play the game in a window (without a display: the bundled demo,
+                                played headless, and what happened)
+  milkrun --window --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N] [--stats]
   milkrun --headless --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N]
   milkrun --help | --version
+
+--window          run the script in a window: the same steps, frames and trace as headless, every
+                  frame drawn; the "screenshot" step works only here
+--size WxH        the window's size in pixels (default 1280x720)
+--fullscreen      start fullscreen (F11 switches)
+--no-shadows      draw without the sun's shadows (cheaper)
+--stats           at exit, one JSON line on standard error: the frames drawn and the median, 95th
+                  percentile and worst frame times in ms (game logic, drawing, whole frame)
 
 --headless        run without a window at a fixed frame rate, fed by a script
 --script FILE     the script: {"start": {...}, "ads": {...}, "steps": [...]}
@@ -55,7 +67,8 @@ bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
 
 int main(int argc, char** argv) {
   mr::runner::Options options;
-  bool headless = false, summary = false, haveScript = false;
+  mr::desktop::DesktopOptions desktop;
+  bool headless = false, window = false, summary = false, haveScript = false;
   auto bad = [](const std::string& what) {
     std::cerr << "milkrun: " << what << "\n(see milkrun --help)\n";
     return 2;
@@ -69,13 +82,32 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       // The steps and conditions describe themselves to the runner.
-      std::cout << kUsage << mr::runner::Runner({}, std::cerr).usage() << kUsageEnd;
+      mr::runner::Runner described({}, std::cerr);
+      mr::desktop::rejectWindowSteps(described);
+      std::cout << kUsage << described.usage() << kUsageEnd;
       return 0;
     } else if (a == "--version") {
       std::cout << "milkrun " << MILKRUN_VERSION << "\n";
       return 0;
     } else if (a == "--headless") {
       headless = true;
+    } else if (a == "--window") {
+      window = true;
+    } else if (a == "--fullscreen") {
+      desktop.window.fullscreen = true;
+    } else if (a == "--no-shadows") {
+      desktop.shadows = false;
+    } else if (a == "--stats") {
+      desktop.stats = true;
+    } else if (a == "--size") {
+      auto v = value(argv[i]);
+      long long w = 0, h = 0;
+      std::size_t x = v ? v->find('x') : std::string::npos;
+      if (x == std::string::npos || !parseInt(std::string_view(*v).substr(0, x), 64, 16384, w) ||
+          !parseInt(std::string_view(*v).substr(x + 1), 64, 16384, h))
+        return bad("--size: expected WIDTHxHEIGHT in pixels, e.g. 1280x720");
+      desktop.window.width = static_cast<int>(w);
+      desktop.window.height = static_cast<int>(h);
     } else if (a == "--summary") {
       summary = true;
     } else if (a == "--fresh") {
@@ -114,17 +146,33 @@ int main(int argc, char** argv) {
               << "; set MILKRUN_ASSETS to the folder that holds scenes/)\n";
     return 1;
   }
-  if (argc == 1) {
-    // No window yet: `make run` shows the bundled demo, played headless.
+  if (headless && window) return bad("--headless and --window exclude each other");
+  if (window && !haveScript) return bad("--window needs --script FILE");
+  if (headless && !haveScript) return bad("--headless needs --script FILE");
+  if (!headless && !window) {
+    if (haveScript) return bad("--script needs --headless or --window");
+    // The game itself, in a window; without a display, the bundled demo played headless.
+    if (mr::Window::displayNamed()) {
+      mr::runner::Options played = options;
+      played.trace = "/dev/null";
+      mr::desktop::Outcome o = mr::desktop::run(played, desktop, std::cerr);
+      if (o.opened) return o.status;
+    } else {
+      std::cerr << "milkrun: no display (DISPLAY and WAYLAND_DISPLAY are unset): playing the demo headless\n";
+    }
     options.script = mr::game::assetsFolder() / "scripts" / "demo.json";
     options.fresh = true;
+    options.saveDir.reset();
     options.trace = "/dev/null";
     headless = haveScript = summary = true;
   }
-  if (!headless) return bad("the desktop window is not built yet: use --headless --script FILE");
-  if (!haveScript) return bad("--headless needs --script FILE");
+  if (window) {
+    mr::desktop::Outcome o = mr::desktop::run(options, desktop, std::cerr);
+    return o.opened ? o.status : 1;
+  }
 
   mr::runner::Runner runner(options, std::cerr);
+  mr::desktop::rejectWindowSteps(runner);
   if (!runner.load()) return 2;
   mr::runner::RunSummary seen;
   if (summary) runner.addTraceObserver([&seen](const mr::runner::json& line) { seen.add(line); });

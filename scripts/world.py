@@ -121,6 +121,12 @@ def box(name, material, pos, size, rot=None, collide=False):
     return shape(name, "box", material, pos, size, rot, collide)
 
 
+def flowing(o, speed):
+    """Water whose texture drifts: speed in texture tiles a second."""
+    o["components"].append({"type": "repeattex", "fields": {"scrollSpeed": speed}})
+    return o
+
+
 def group(name, children, pos=None):
     return obj(name, pos, children=children)
 
@@ -447,8 +453,8 @@ def build_land():
     kids.append(slab("RiverBed", "Sand", SEA_X, 1000, RIVER_Z[0], RIVER_Z[1], BED_Y, 2))
     # the harbour and the sea are shallow: their floor lies just under the water
     kids.append(slab("SeaBed", "Sand", -1000, SEA_X, RIVER_Z[0], 1000, WATER_Y - 0.6, 2))
-    kids.append(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])))
-    kids.append(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])))
+    kids.append(flowing(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])), 0.12))
+    kids.append(flowing(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])), 0.03))
     # banks: a sloped edge down to the water on both sides
     kids.append(incline("SouthBankEdge", "Sand", (SEA_X, SOUTH_TOP, RIVER_Z[0] - 0.01), (SEA_X, BED_Y, RIVER_Z[0] + 4), 2, collide=False))
     for h in HILLS:

@@ -1,0 +1,23 @@
+#pragma once
+// Frame times of a desktop run: the game's logic, the drawing (with the swap) and the whole
+// frame, summed up as median, 95th percentile and worst.
+#include <string>
+#include <vector>
+
+namespace mr::desktop {
+
+class FrameStats {
+ public:
+  void add(double logicMs, double drawMs, double frameMs);
+  std::size_t frames() const { return frame_.size(); }
+  // {"frames": N, "logic_ms": {"median": .., "p95": .., "worst": ..}, "draw_ms": {..}, "frame_ms": {..}}
+  std::string json() const;
+  // The last `n` whole-frame times, oldest first (the overlay's graph).
+  const std::vector<float>& recent() const { return recent_; }
+
+ private:
+  std::vector<double> logic_, draw_, frame_;
+  std::vector<float> recent_;
+};
+
+}  // namespace mr::desktop

@@ -1,0 +1,164 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace mr {
+
+namespace {
+SDL_Window* win(void* w) {
+  return static_cast<SDL_Window*>(w);
+}
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+}  // namespace
+
+bool Window::displayNamed() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error, bool& noDisplay) {
+  noDisplay = true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  std::unique_ptr<Window> w(new Window());
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+  if (!w->window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  w->fullscreen_ = options.fullscreen;
+  noDisplay = false;
+  w->context_ = SDL_GL_CreateContext(win(w->window_));
+  if (!w->context_) {
+    error = std::string("this display offers no OpenGL 3.3 core context: ") + SDL_GetError();
+    return nullptr;  // the destructor closes the window
+  }
+  if (epoxy_gl_version() < 33) {
+    int v = epoxy_gl_version();
+    error = "this display offers OpenGL " + std::to_string(v / 10) + "." + std::to_string(v % 10) +
+            "; the game needs 3.3";
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(1);  // refused on Xvfb (no vsync there): harmless
+  w->start_ = SDL_GetPerformanceCounter();
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(win(window_));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::pumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      closeRequested_ = true;
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+      closeRequested_ = true;
+      continue;
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+      setFullscreen(!fullscreen_);
+      continue;
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F1) {
+      overlayToggled_ = true;
+      continue;
+    }
+    // Resizes need nothing here: the drawable size is read every frame.
+    for (WindowEventHandler* h : handlers_)
+      if (h->handleEvent(e)) break;
+  }
+}
+
+bool Window::overlayToggled() {
+  bool t = overlayToggled_;
+  overlayToggled_ = false;
+  return t;
+}
+
+void Window::addEventHandler(WindowEventHandler* handler) {
+  if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) handlers_.push_back(handler);
+}
+
+void Window::removeEventHandler(WindowEventHandler* handler) {
+  handlers_.erase(std::remove(handlers_.begin(), handlers_.end(), handler), handlers_.end());
+}
+
+int Window::width() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(win(window_), &w, &h);
+  return std::max(1, w);
+}
+
+int Window::height() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(win(window_), &w, &h);
+  return std::max(1, h);
+}
+
+void Window::setFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+void Window::swap() {
+  SDL_GL_SwapWindow(win(window_));
+}
+
+double Window::seconds() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+Image8 Window::readPixels() const {
+  Image8 img;
+  img.width = width();
+  img.height = height();
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(img.width) * img.height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, img.width, img.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+  // GL's rows come bottom-up.
+  img.rgb.resize(raw.size());
+  const std::size_t row = static_cast<std::size_t>(img.width) * 3;
+  for (int y = 0; y < img.height; ++y)
+    std::copy_n(&raw[static_cast<std::size_t>(img.height - 1 - y) * row], row, &img.rgb[y * row]);
+  return img;
+}
+
+bool Window::screenshot(const std::filesystem::path& file, std::string& error) const {
+  return writePng(file, readPixels(), error);
+}
+
+bool writePng(const std::filesystem::path& file, const Image8& image, std::string& error) {
+  if (!stbi_write_png(file.string().c_str(), image.width, image.height, 3, image.rgb.data(),
+                      image.width * 3)) {
+    error = file.string() + ": cannot write the PNG";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mr

@@ -1,0 +1,188 @@
+// The game in a real window: scripts run with --window draw every frame, and the screenshot step
+// shows what a player sees. Checked on regions and colours of the screenshots.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "tests/support/run_binary.h"
+
+namespace mr::test {
+namespace {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  struct Px {
+    int r, g, b;
+  };
+  Px at(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+  // The share of pixels in [x0, x1) x [y0, y1) (fractions of the image) for which `pred` holds.
+  double share(double x0, double y0, double x1, double y1, const std::function<bool(Px)>& pred) const {
+    int n = 0, hit = 0;
+    for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); y += 2)
+      for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); x += 2, ++n)
+        if (pred(at(x, y))) ++hit;
+    return n ? static_cast<double>(hit) / n : 0;
+  }
+};
+
+Shot load(const std::filesystem::path& file) {
+  Shot s;
+  int channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &s.width, &s.height, &channels, 3);
+  if (!data) return s;
+  s.rgb.assign(data, data + static_cast<std::size_t>(s.width) * s.height * 3);
+  stbi_image_free(data);
+  return s;
+}
+
+bool sky(Shot::Px p) {
+  return p.b > 150 && p.b > p.r + 20 && p.b >= p.g;
+}
+bool carRed(Shot::Px p) {
+  return p.r > 120 && p.g < 70 && p.b < 70;
+}
+bool magenta(Shot::Px p) {
+  return p.r > 120 && p.b > 120 && p.g < 60;
+}
+
+// The script in a window: `args` follow "--window --script FILE".
+RunResult runWindowed(const ScratchDir& dir, const std::string& script, std::vector<std::string> args) {
+  auto path = dir.write("script.json", script);
+  args.insert(args.begin(), {"--window", "--script", path.string()});
+  return runArgs(dir, args);
+}
+
+std::string shotStep(const ScratchDir& dir, const std::string& name) {
+  return R"({"screenshot": ")" + (dir.path() / name).string() + R"("})";
+}
+
+// Level 1 from its instruction panel, confirmed with its OK button, then two shots half a second
+// apart.
+std::string level1Script(const ScratchDir& dir, const std::string& extraSteps, bool shots = true) {
+  return R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+    {"frames": 2},
+    {"expect": {"active": "Instruction1"}},
+    {"press": "OkButton"},
+    {"expect": {"inactive": "panel"}},
+    {"frames": 30})" +
+         (shots ? ", " + shotStep(dir, "a.png") + R"(, {"frames": 15}, )" + shotStep(dir, "b.png")
+                : std::string(R"(, {"frames": 15})")) +
+         extraSteps + "]}";
+}
+
+// The share of the pixels of [x0, x1) x [y0, y1) (fractions) that differ between two shots.
+double changed(const Shot& a, const Shot& b, double x0, double y0, double x1, double y1) {
+  int n = 0, moved = 0;
+  for (int y = static_cast<int>(y0 * a.height); y < static_cast<int>(y1 * a.height); ++y)
+    for (int x = static_cast<int>(x0 * a.width); x < static_cast<int>(x1 * a.width); ++x, ++n) {
+      Shot::Px p = a.at(x, y), q = b.at(x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12) ++moved;
+    }
+  return n ? static_cast<double>(moved) / n : 0;
+}
+
+TEST(WindowTest, LevelOneShowsSkyGroundAndThePlayersCar) {
+  ScratchDir dir;
+  RunResult r = runWindowed(dir, level1Script(dir, ""), {"--fresh", "--stats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot a = load(dir.path() / "a.png");
+  ASSERT_EQ(a.width, 1280);
+  ASSERT_EQ(a.height, 720);
+  // Sky above the horizon, ground (grass, road) below it, nothing of the sky there.
+  EXPECT_GT(a.share(0, 0, 1, 0.12, sky), 0.95);
+  EXPECT_LT(a.share(0, 0.8, 1, 1, sky), 0.02);
+  EXPECT_GT(a.share(0, 0.5, 1, 1, [](Shot::Px p) { return p.g > p.b + 30 && p.g > p.r; }), 0.15);  // grass
+  // The player's red car stands in the middle third, and nowhere else.
+  EXPECT_GT(a.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, carRed), 0.15);
+  EXPECT_LT(a.share(0, 0, 1.0 / 4, 1, carRed), 0.01);
+  EXPECT_LT(a.share(3.0 / 4, 0, 1, 1, carRed), 0.01);
+  // The frame times at exit, one JSON line.
+  auto at = r.err.find("{\"frames\": ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  auto stats = nlohmann::json::parse(r.err.substr(at, r.err.find('\n', at) - at));
+  EXPECT_GE(stats["frames"].get<int>(), 45);
+  for (const char* k : {"logic_ms", "draw_ms", "frame_ms"}) {
+    EXPECT_GT(stats[k]["median"].get<double>(), 0) << k;
+    EXPECT_GE(stats[k]["worst"].get<double>(), stats[k]["p95"].get<double>()) << k;
+  }
+}
+
+TEST(WindowTest, TheSeaScrollsAndStandsStillWhenItsScrollingStops) {
+  ScratchDir dir;
+  // Level 12 starts out on the sea. Shots a and b half a second apart; then the sea's scrolling
+  // is stopped (set-up only), and c and d, the same time apart, must match: the camera stood still.
+  const std::string stop =
+      R"({"set": {"object": "Sea", "component": "repeattex", "field": "scrollSpeed", "value": 0}})";
+  RunResult r = runWindowed(dir,
+                            R"({"start": {"scene": "Gameplay", "level": 12}, "steps": [
+    {"frames": 2}, {"press": "OkButton"}, {"frames": 30}, )" +
+                                shotStep(dir, "a.png") + R"(, {"frames": 15}, )" + shotStep(dir, "b.png") +
+                                ", " + stop + R"(, {"frames": 1}, )" + shotStep(dir, "c.png") +
+                                R"(, {"frames": 15}, )" + shotStep(dir, "d.png") + "]}",
+                            {"--fresh", "--size", "640x360"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot a = load(dir.path() / "a.png"), b = load(dir.path() / "b.png");
+  Shot c = load(dir.path() / "c.png"), d = load(dir.path() / "d.png");
+  ASSERT_EQ(a.width, 640);
+  auto water = [](Shot::Px p) { return p.b > 150 && p.b > p.r + 60 && p.g < p.b; };
+  ASSERT_GT(a.share(0, 0.6, 1, 1, water), 0.9) << "level 12 should start out on the sea";
+  // The ship rocks a little, so the still sea changes a little too; the scrolling one far more.
+  const double scrolling = changed(a, b, 0, 0.6, 1, 1), still = changed(c, d, 0, 0.6, 1, 1);
+  EXPECT_GT(scrolling, 0.3);
+  EXPECT_GT(scrolling, 4 * still) << "still: " << still;
+}
+
+TEST(WindowTest, TheTraceInAWindowIsTheHeadlessOne) {
+  ScratchDir dir;
+  RunResult windowed = runWindowed(dir, level1Script(dir, "", false), {"--fresh"});
+  ASSERT_EQ(windowed.status, 0) << windowed.err;
+  RunResult headless = runScript(dir, level1Script(dir, "", false), {"--fresh"});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  EXPECT_EQ(windowed.out, headless.out);
+}
+
+TEST(WindowTest, TheMainMenuIsDrawn) {
+  ScratchDir dir;
+  RunResult r =
+      runWindowed(dir, R"({"steps": [{"frames": 5}, )" + shotStep(dir, "menu.png") + "]}", {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot s = load(dir.path() / "menu.png");
+  ASSERT_EQ(s.width, 1280);
+  EXPECT_GT(s.share(0, 0, 1, 0.3, sky), 0.95);
+  EXPECT_LT(s.share(0, 0.8, 1, 1, sky), 0.05);
+}
+
+TEST(WindowTest, AMaterialNoTableKnowsIsMagentaAndReportedOnce) {
+  ScratchDir dir;
+  RunResult r = runWindowed(dir, level1Script(dir, R"(,
+    {"set": {"object": "Body", "component": "MeshRenderer", "field": "materials", "value": ["NoSuchPaint"]}},
+    {"frames": 3}, )" + shotStep(dir, "c.png")),
+                            {"--fresh", "--size", "640x360"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Shot c = load(dir.path() / "c.png");
+  ASSERT_EQ(c.width, 640);
+  ASSERT_EQ(c.height, 360);
+  EXPECT_GT(c.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, magenta), 0.05);
+  const std::string line = "PlayerCar/CarLook/Body: no material \"NoSuchPaint\" in the material table";
+  auto first = r.err.find(line);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
+}
+
+TEST(WindowTest, AScreenshotNeedsAWindow) {
+  ScratchDir dir;
+  RunResult r = runScript(dir, R"({"steps": [{"frames": 1}, )" + shotStep(dir, "x.png") + "]}", {"--fresh"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("a screenshot needs a window"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.png"));
+}
+
+}  // namespace
+}  // namespace mr::test
