@@ -89,6 +89,8 @@ void GameController::start() {
       position->setLocalEulerAngles(pose->rotation);
     }
   }
+  // The pose keeps its x, z and heading; the car stands on whatever ground is there.
+  placeOnGround(*position);
   gm.b_IsDialogOpened = false;
   gm.b_IsGameOver = false;
 

@@ -367,7 +367,8 @@ Physics::Impl::Impl(Physics& s, App& a) : self(s), app(a) {
   for (const std::type_info* t :
        {&typeid(RigidBody), &typeid(BoxCollider), &typeid(SphereCollider), &typeid(CapsuleCollider),
         &typeid(MeshCollider), &typeid(MeshShape), &typeid(CarController), &typeid(Motorbike),
-        &typeid(ChaseCamera), &typeid(ChaseCameraConfig), &typeid(PedalButton), &typeid(SteeringWheel)})
+        &typeid(ChaseCamera), &typeid(ChaseCameraConfig), &typeid(PedalButton), &typeid(SteeringWheel),
+        &typeid(StartOnGround), &typeid(WorldEdge)})
     silentTypes.push_back(&types.infoFor(*t));
   // No matching removeListener: the app takes its world down before its facilities, and the
   // world forgets its listeners as it goes.

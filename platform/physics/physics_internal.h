@@ -161,6 +161,13 @@ struct Physics::Impl : ObjectListener {
   std::vector<CarController*> cars;
   std::vector<std::unique_ptr<CarRig>> rigs;
   std::vector<Motorbike*> bikes;
+  // Where each placed vehicle started its level, for putting it back after a fall.
+  struct StartPose {
+    ObjectRef object;
+    Vec3 position;
+    Quat rotation;
+  };
+  std::vector<StartPose> startPoses;
   std::vector<ChaseCamera*> cameras;
   std::vector<const TypeInfo*> silentTypes;  // components that hear no contacts
   bool isSilent(const Component& c) const;

@@ -82,6 +82,15 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("rollInfluence", &CarController::rollInfluence);
 }
 
+void StartOnGround::describe(TypeBuilder<StartOnGround>&) {}
+
+void WorldEdge::describe(TypeBuilder<WorldEdge>& t) {
+  t.field("size", &WorldEdge::size)
+      .field("wallHeight", &WorldEdge::wallHeight)
+      .field("wallThickness", &WorldEdge::wallThickness)
+      .field("fallDepth", &WorldEdge::fallDepth);
+}
+
 void AiDriver::describe(TypeBuilder<AiDriver>& t) {
   t.field("waypoints", &AiDriver::waypoints)
       .field("loop", &AiDriver::loop)
@@ -158,6 +167,8 @@ void registerPhysicsTypes(TypeRegistry& registry) {
   registry.add<MeshCollider>("MeshCollider");
   registry.add<CarController>("CarController");
   registry.add<AiDriver>("AiDriver");
+  registry.add<StartOnGround>("StartOnGround");
+  registry.add<WorldEdge>("WorldEdge");
   registry.add<PedalButton>("PedalButton");
   registry.add<SteeringWheel>("SteeringWheel");
   registry.add<ChaseCamera>("ChaseCamera");

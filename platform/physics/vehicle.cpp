@@ -298,6 +298,7 @@ void CarController::applyControls(double step) {
     rig.steering = 0;
   }
   chassis->forceActivationState(DISABLE_DEACTIVATION);
+  rightIfUpsideDown(step);
 
   // The inputs: the fields, and for the player's car (not driven by an AI) the on-screen controls.
   float t = std::clamp(throttle, 0.0f, 1.0f);
@@ -350,6 +351,159 @@ void CarController::applyControls(double step) {
   // The wheels push before the world steps, so that the step's gravity and the suspension meet
   // in the same velocity: a car at rest reads 0 km/h, not the kick of the last suspension push.
   veh.updateVehicle(static_cast<btScalar>(step));
+}
+
+float CarController::restHeight() const {
+  std::string error;
+  const std::optional<WheelLayout> w = wheelLayout(error);
+  if (!w) return 0;
+  const float g = std::abs(Physics::of(app()).gravity().y);
+  const float sag = std::min(g / (4 * suspensionStiffness), suspensionRest * 0.8f);
+  return -(w->axleHeight - (suspensionRest - sag) - wheelRadius);
+}
+
+// A car on its side or roof that has all but stopped is put back on its wheels after a moment, as
+// a player would expect from an arcade car; the reset button does the same at once.
+void CarController::rightIfUpsideDown(double step) {
+  const float up = object().up().y;
+  if (up > 0.3f || speed() > 5) {
+    upsideDown_ = 0;
+    return;
+  }
+  upsideDown_ += step;
+  if (upsideDown_ < 2) return;
+  upsideDown_ = 0;
+  const Vec3 at = object().position();
+  app().log().info("\"" + object().name() + "\" lay on its side; put back on its wheels");
+  object().setPosition(at + Vec3{0, 1.5f, 0});
+  if (!placeOnGround(object())) object().setRotation(Quat::axisAngle(Vec3::up(), 0));
+}
+
+// ---------------------------------------------------------------- placing on the ground
+
+namespace {
+
+float headingOf(const GameObject& o) {
+  const Vec3 f = o.forward();
+  if (std::abs(f.x) + std::abs(f.z) < 1e-4f) {
+    const Vec3 u = o.up();  // pointing straight up or down: the roof says where the nose went
+    return std::atan2(-u.x, -u.z) * kRadToDeg;
+  }
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+void rememberStart(Physics::Impl& m, GameObject& o) {
+  for (auto& s : m.startPoses)
+    if (s.object == o.ref()) {
+      s.position = o.position();
+      s.rotation = o.rotation();
+      return;
+    }
+  std::erase_if(m.startPoses, [](const Physics::Impl::StartPose& s) { return !s.object.get(); });
+  m.startPoses.push_back({o.ref(), o.position(), o.rotation()});
+}
+
+}  // namespace
+
+bool placeOnGround(GameObject& vehicle) {
+  Physics& physics = Physics::of(vehicle.app());
+  const Vec3 at = vehicle.position();
+  const float top = std::max(at.y, 0.0f) + 200;
+  const std::optional<RaycastHit> hit = physics.raycast({at.x, top, at.z}, {0, -1, 0}, 2000, false, &vehicle);
+  if (!hit) return false;
+  vehicle.setRotation(Quat::axisAngle(Vec3::up(), headingOf(vehicle)));
+  float lift = 0;
+  if (const CarController* car = vehicle.getComponent<CarController>(); car && car->restHeight() > 0) {
+    lift = car->restHeight();
+  } else {
+    const Bounds box = chassisBounds(vehicle);
+    lift = box.empty() ? 0 : -box.lo.y;
+  }
+  vehicle.setPosition({at.x, hit->point.y + lift + 0.02f, at.z});
+  if (RigidBody* rb = vehicle.getComponent<RigidBody>()) {
+    rb->setVelocity({});
+    rb->setAngularVelocity({});
+  }
+  rememberStart(physics.impl(), vehicle);
+  return true;
+}
+
+void StartOnGround::start() {
+  if (!placeOnGround(object()))
+    app().log().warning("StartOnGround on \"" + object().name() + "\": no ground under it");
+}
+
+// ---------------------------------------------------------------- the edge of the world
+
+void WorldEdge::onEnable() {
+  if (walls_.get()) return;
+  Vec3 area = size;
+  if (area.x <= 0 || area.z <= 0)
+    if (const BoxCollider* box = object().getComponent<BoxCollider>())
+      area = scaleBy(box->size(), object().lossyScale());
+  if (area.x <= 0 || area.z <= 0) {
+    app().log().error("WorldEdge on \"" + object().name() + "\": no size and no BoxCollider to take it from");
+    return;
+  }
+  GameObject& root = world().create("WorldEdgeWalls", &object());
+  walls_ = root.ref();
+  const float hx = area.x * 0.5f, hz = area.z * 0.5f, t = wallThickness;
+  struct Wall {
+    const char* name;
+    Vec3 centre, extent;
+  };
+  const Wall walls[4] = {
+      {"EdgeNorth", {0, 0, hz + t * 0.5f}, {area.x + 2 * t, 0, t}},
+      {"EdgeSouth", {0, 0, -hz - t * 0.5f}, {area.x + 2 * t, 0, t}},
+      {"EdgeEast", {hx + t * 0.5f, 0, 0}, {t, 0, area.z}},
+      {"EdgeWest", {-hx - t * 0.5f, 0, 0}, {t, 0, area.z}},
+  };
+  const Vec3 scale = object().lossyScale();
+  for (const Wall& w : walls) {
+    GameObject& o = world().create(w.name, &root);
+    o.setPosition(object().position() + Vec3{w.centre.x, wallHeight * 0.5f, w.centre.z});
+    o.setRotation(Quat::identity());
+    o.setLocalScale(
+        {1 / std::max(scale.x, 1e-4f), 1 / std::max(scale.y, 1e-4f), 1 / std::max(scale.z, 1e-4f)});
+    o.addComponent<BoxCollider>().setSize({w.extent.x, wallHeight + 2, w.extent.z});
+  }
+}
+
+void WorldEdge::physicsStep() {
+  Physics::Impl& m = Physics::of(app()).impl();
+  const float floor = object().position().y - fallDepth;
+  auto check = [&](GameObject& o) {
+    if (o.position().y >= floor) return;
+    const Physics::Impl::StartPose* start = nullptr;
+    for (const auto& s : m.startPoses)
+      if (s.object == o.ref()) start = &s;
+    if (!start) return;
+    const Vec3 p = start->position;
+    app().log().info("\"" + o.name() + "\" fell below the world; put back at its start (" + number(p.x) +
+                     ", " + number(p.y) + ", " + number(p.z) + ")");
+    o.setPosition(p);
+    o.setRotation(start->rotation);
+    if (RigidBody* rb = o.getComponent<RigidBody>()) {
+      rb->setVelocity({});
+      rb->setAngularVelocity({});
+    }
+  };
+  // Vehicles nobody placed start where they first drove.
+  auto seen = [&](GameObject& o) {
+    for (const auto& s : m.startPoses)
+      if (s.object == o.ref()) return;
+    if (o.position().y >= floor) rememberStart(m, o);
+  };
+  const std::vector<CarController*> cars = m.cars;
+  for (CarController* c : cars) {
+    seen(c->object());
+    check(c->object());
+  }
+  const std::vector<Motorbike*> bikes = m.bikes;
+  for (Motorbike* b : bikes) {
+    seen(b->object());
+    check(b->object());
+  }
 }
 
 // ---------------------------------------------------------------- AI driver

@@ -82,6 +82,9 @@ class CarController : public Component {
   // filled when the car cannot drive (no body, no collider, no mass, wheels that cannot reach below
   // the body).
   std::optional<WheelLayout> wheelLayout(std::string& error) const;
+  // How far the car's origin stands above the ground when it rests on its wheels; 0 when it
+  // cannot drive.
+  float restHeight() const;
 
   // Current speed in km/h: its magnitude, and signed along the car's forward axis.
   float speed() const;
@@ -102,11 +105,14 @@ class CarController : public Component {
   void applyControls(double step);  // the facility's side: once per physics step
 
  private:
+  void rightIfUpsideDown(double step);
+
   enum : unsigned { kSetHalfTrack = 1, kSetFrontAxle = 2, kSetRearAxle = 4, kSetAxleHeight = 8 };
   CarRig* rig_ = nullptr;
   WheelLayout layout_{0.85f, 1.3f, -1.3f, 0.4f};  // what the fields read before the rig is built
   unsigned set_ = 0;                              // which of them the scene or code set
   bool reported_ = false;                         // the error that keeps it still was logged
+  double upsideDown_ = 0;                         // seconds it has lain on its side or roof, slow
   float appliedThrottle_ = 0, appliedBrake_ = 0, appliedSteer_ = 0;
 };
 
@@ -215,6 +221,36 @@ class Motorbike : public Component {
   void onEnable() override;
   void onDisable() override;
   void applyControls(double step);  // the facility's side: once per physics step
+};
+
+// Puts a vehicle on whatever ground is under it: it keeps its x, z and heading, drops (or rises)
+// to rest on the highest solid surface there (a car on its wheels, another body on its collider's
+// bottom), and stands still. The pose becomes its start pose, where it is put back when it falls
+// below the world. False, with nothing changed, when there is no ground under it.
+bool placeOnGround(GameObject& vehicle);
+
+// Places its object on the ground when it starts (the vehicles a level switches on).
+class StartOnGround : public Component {
+ public:
+  static void describe(TypeBuilder<StartOnGround>& t);
+  void start() override;
+};
+
+// The edge of the world: walls round the ground that no vehicle leaves, and a floor below which a
+// vehicle that fell anyway is put back at its start pose (once per fall, with a log line).
+// It sits on the ground object; its size is the ground's box unless set.
+class WorldEdge : public Component {
+ public:
+  static void describe(TypeBuilder<WorldEdge>& t);
+  Vec3 size;                // x and z extents of the walled area; zero: the BoxCollider's on this object
+  float wallHeight = 12;    // above this object
+  float wallThickness = 4;  // outside the area
+  float fallDepth = 40;     // below this object a vehicle counts as fallen
+  void onEnable() override;
+  void physicsStep() override;
+
+ private:
+  ObjectRef walls_;
 };
 
 }  // namespace mr

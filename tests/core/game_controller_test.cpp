@@ -2,6 +2,8 @@
 // steering schemes and the small scene-bound operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/run_binary.h"
 
 namespace mr {
@@ -24,36 +26,47 @@ json dumpOf(const test::RunResult& r, const std::string& what, std::size_t index
   return index < found.size() ? found[index] : json();
 }
 
-TEST(GameControllerTest, EachLevelGetsItsStartPose) {
+// The angle from b to a, in (-180, 180].
+double angleGap(double a, double b) {
+  double d = std::fmod(a - b, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+TEST(GameControllerTest, EachLevelGetsItsStartPoseOnTheGround) {
   struct Case {
     int level;
-    std::vector<float> position, rotation;  // empty: the scene's own pose
+    float x, z, heading;  // the level's table (the scene's own pose where it has none)
   };
   const Case cases[] = {
-      {1, {}, {}},
-      {2, {71.3f, 30.81f, 69.44f}, {1.12f, 142, 359.9f}},
-      {4, {101.4f, 29.06f, 61.46f}, {355.5f, 270, 0}},
-      {6, {264.8f, 7.63f, 241.42f}, {355.385f, 334.592f, 1.641f}},
-      {9, {264.8f, 7.63f, 241.42f}, {355.385f, 334.592f, 1.641f}},
-      {10, {256.2f, 16, 124.5f}, {358, 0, 0}},
-      {12, {}, {}},
+      {1, 0, 190, 0},
+      {2, 71.3f, 69.44f, 142},
+      {4, 101.4f, 61.46f, 270},
+      {6, 264.8f, 241.42f, 334.592f},
+      {9, 264.8f, 241.42f, 334.592f},
+      {10, 256.2f, 124.5f, 0},
+      {12, 0, 190, 0},
   };
   for (const Case& c : cases) {
-    auto r = play(c.level, R"({"dump": {"object": "PlayerCar"}})");
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    auto r = play(c.level, R"({"seconds": 1}, {"dump": {"object": "PlayerCar"}})");
     ASSERT_EQ(r.status, 0) << r.err;
     json car = dumpOf(r, "PlayerCar");
     std::vector<float> pos = car["local_position"].get<std::vector<float>>();
     std::vector<float> rot = car["local_rotation"].get<std::vector<float>>();
-    // Without a start pose the car keeps the scene's (it may have settled a little in the first step).
-    std::vector<float> wantPos = c.position.empty() ? std::vector<float>{0, 1, 190} : c.position;
-    std::vector<float> wantRot = c.rotation.empty() ? std::vector<float>{0, 0, 0} : c.rotation;
-    const double tolerance = c.position.empty() ? 0.05 : 2e-3;
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(pos[static_cast<std::size_t>(k)], wantPos[static_cast<std::size_t>(k)], tolerance)
-          << "level " << c.level;
-      EXPECT_NEAR(rot[static_cast<std::size_t>(k)], wantRot[static_cast<std::size_t>(k)], tolerance)
-          << "level " << c.level;
-    }
+    EXPECT_NEAR(pos[0], c.x, 0.05);
+    EXPECT_NEAR(pos[2], c.z, 0.05);
+    // Dropped onto the ground there, it rests on its wheels within a second of the start.
+    const json* body = nullptr;
+    for (const json& comp : car["components"])
+      if (comp["type"] == "RigidBody") body = &comp["fields"];
+    ASSERT_NE(body, nullptr);
+    const std::vector<float> v = (*body)["velocity"].get<std::vector<float>>();
+    EXPECT_LT(std::abs(v[0]) + std::abs(v[1]) + std::abs(v[2]), 0.1f) << "at rest";
+    EXPECT_NEAR(angleGap(rot[0], 0), 0, 0.5);
+    EXPECT_NEAR(angleGap(rot[1], c.heading), 0, 0.2);
+    EXPECT_NEAR(angleGap(rot[2], 0), 0, 0.5);
   }
 }
 
