@@ -210,42 +210,65 @@ float horizontalDistance(Vec3 a, Vec3 b) {
   return length(d);
 }
 
-// The inputs a player would give the car to head for `goal` at `speed` m/s.
-void steerCar(CarController& car, const Vec3& goal, float speed) {
-  const GameObject& o = car.object();
-  Vec3 local = o.inverseTransformDirection(goal - o.position());
-  local.y = 0;
-  const float dist = length(local);
-  const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
-  const float v = car.forwardSpeed() / 3.6f;                     // m/s along the heading
-  // Close behind: back up with the wheel the other way, turning the nose towards it.
-  const bool reverse = std::abs(angle) > 110 && dist < 12;
-  if (reverse) {
-    car.throttle = 0;
-    car.brake = 1;
-    car.steer = angle > 0 ? -1.0f : 1.0f;
+// The inputs a player would give the car to head for `goal` at `speed` m/s. A target inside the
+// car's turning circle cannot be reached going forward: the pilot backs up with the wheel turned
+// the other way until the target is ahead. A car that does not move while it pushes (against a
+// wall, a kerb) backs off for a moment the same way.
+struct CarPilot {
+  enum class Mode { Forward, Reverse };
+  Mode mode = Mode::Forward;
+  double inMode = 0;  // seconds in the mode
+  double stuck = 0;   // seconds pushing without moving
+
+  void steer(CarController& car, const Vec3& goal, float speed, double dt) {
+    const GameObject& o = car.object();
+    Vec3 local = o.inverseTransformDirection(goal - o.position());
+    local.y = 0;
+    const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
+    const float v = car.forwardSpeed() / 3.6f;                     // m/s along the heading
+    inMode += dt;
+    // Where the car turns at full lock towards the target, and whether the target is inside it.
+    const float wheelbase = std::max(car.frontAxle() - car.rearAxle(), 1.0f);
+    const float turnRadius = wheelbase / std::tan(std::max(car.maxSteerAngle, 5.0f) * kDegToRad) + 0.5f;
+    const Vec3 centre{angle >= 0 ? turnRadius : -turnRadius, 0, 0};
+    const bool insideTurn = length(local - centre) < turnRadius * 1.05f;
+    const bool pushing = (car.throttle > 0.3f || car.brake > 0.3f) && std::abs(v) < 0.3f;
+    stuck = pushing ? stuck + dt : 0;
+    if (mode == Mode::Forward && inMode > 0.5 && (insideTurn || stuck > 1.0)) switchTo(Mode::Reverse);
+    if (mode == Mode::Reverse && inMode > 1.0 &&
+        ((std::abs(angle) < 50 && !insideTurn) || stuck > 1.0 || inMode > 4))
+      switchTo(Mode::Forward);
     car.handbrake = false;
-    return;
+    if (mode == Mode::Reverse) {
+      car.throttle = 0;
+      car.steer = angle > 0 ? -1.0f : 1.0f;
+      car.brake = v < -std::min(speed, 4.0f) ? 0.0f : 1.0f;
+      return;
+    }
+    car.steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
+    // Slower through sharp turns, so the car does not circle round its target.
+    float want = speed;
+    if (std::abs(angle) > 45) want = std::min(want, std::max(4.0f, speed * 0.4f));
+    if (v < -0.5f) {  // still rolling back: stop first
+      car.throttle = 0;
+      car.brake = 0;
+      car.handbrake = true;
+      return;
+    }
+    if (v < want) {
+      car.throttle = std::clamp((want - v) / 3.0f, 0.15f, 1.0f);
+      car.brake = 0;
+    } else {
+      car.throttle = 0;
+      car.brake = v > want + 2 ? std::clamp((v - want) / 5.0f, 0.0f, 1.0f) : 0.0f;
+    }
   }
-  car.steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
-  // Slower through sharp turns, so the car does not circle round its target.
-  float want = speed;
-  if (std::abs(angle) > 45) want = std::min(want, std::max(4.0f, speed * 0.4f));
-  if (v < -0.5f) {
-    car.throttle = 0;  // still rolling back: stop first
-    car.brake = 0;
-    car.handbrake = true;
-    return;
+  void switchTo(Mode m) {
+    mode = m;
+    inMode = 0;
+    stuck = 0;
   }
-  car.handbrake = false;
-  if (v < want) {
-    car.throttle = std::clamp((want - v) / 3.0f, 0.15f, 1.0f);
-    car.brake = 0;
-  } else {
-    car.throttle = 0;
-    car.brake = v > want + 2 ? std::clamp((v - want) / 5.0f, 0.0f, 1.0f) : 0.0f;
-  }
-}
+};
 
 void autopilotStep(Runner& r, const json& v) {
   if (!v.is_object() || !v.contains("to") || !v.contains("speed"))
@@ -262,6 +285,7 @@ void autopilotStep(Runner& r, const json& v) {
   const std::string name = first->object().name();
   double elapsed = 0;
   std::size_t next = 0;
+  CarPilot pilot;
   while (true) {
     CarController* c = car.get();
     if (!c || !c->isActiveAndEnabled())
@@ -290,7 +314,7 @@ void autopilotStep(Runner& r, const json& v) {
                       std::to_string(next + 1) + " of " + std::to_string(targets.size()) + ") in " +
                       std::to_string(timeout) + " s; it is " + std::to_string(dist) + " m away at " +
                       std::to_string(c->speed()) + " km/h");
-    steerCar(*c, goal, speed);
+    pilot.steer(*c, goal, speed, r.frameTime());
     r.runFrames(1);
     elapsed += r.frameTime();
   }

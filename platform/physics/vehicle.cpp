@@ -377,6 +377,13 @@ void CarController::rightIfUpsideDown(double step) {
   app().log().info("\"" + object().name() + "\" lay on its side; put back on its wheels");
   object().setPosition(at + Vec3{0, 1.5f, 0});
   if (!placeOnGround(object())) object().setRotation(Quat::axisAngle(Vec3::up(), 0));
+  // This runs inside the physics step, after the poses were read: the body is moved here too.
+  if (btRigidBody* rb = chassisOf(object())) {
+    rb->setWorldTransform(poseOf(object()));
+    rb->setInterpolationWorldTransform(poseOf(object()));
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+  }
 }
 
 // ---------------------------------------------------------------- placing on the ground
@@ -534,6 +541,19 @@ void AiDriver::physicsStep() {
   if (!wp) return;
   Vec3 local = object().inverseTransformDirection(wp->position() - object().position());
   const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
+  const double step = app().time().physicsStepLength();
+  if (backingOff_ > 0) {
+    backingOff_ -= step;
+    car->throttle = 0;
+    car->brake = 1;  // reverses once it stands
+    car->steer = angle > 0 ? -1.0f : 1.0f;
+    return;
+  }
+  stuck_ = car->throttle > 0.3f && car->speed() < 1.5f ? stuck_ + step : 0;
+  if (stuck_ > 2) {
+    stuck_ = 0;
+    backingOff_ = 1.5;
+  }
   car->steer = std::clamp(angle / std::max(car->maxSteerAngle, 1.0f), -1.0f, 1.0f);
   const float want = std::min(targetSpeed * (std::abs(angle) > sharpTurn ? 0.5f : 1.0f), car->maxSpeed);
   const float v = car->forwardSpeed();

@@ -130,6 +130,12 @@ class AiDriver : public Component {
   bool finished() const { return !loop && index >= static_cast<int>(waypoints.size()); }
   void physicsStep() override;
   void onDisable() override;  // hands the car back with its inputs released
+
+ private:
+  // A car that pushes without moving (against a wall, another car) backs off for a moment with
+  // the wheel the other way, and then tries again.
+  double stuck_ = 0;
+  double backingOff_ = 0;
 };
 
 // An on-screen pedal: while pressed its input rises towards 1, released it falls back to 0.
