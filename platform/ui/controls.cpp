@@ -80,11 +80,17 @@ void PointerEvents::describe(TypeBuilder<PointerEvents>& t) {
 }
 
 void Canvas::describe(TypeBuilder<Canvas>& t) {
-  t.field("sortingOrder", &Canvas::sortingOrder);
+  t.field("sortingOrder", &Canvas::sortingOrder)
+      .field("referenceResolution", &Canvas::referenceResolution)
+      .field("pixelsPerUnit", &Canvas::pixelsPerUnit);
 }
 
 void AnchoredRect::describe(TypeBuilder<AnchoredRect>& t) {
-  t.field("anchoredPosition", &AnchoredRect::anchoredPosition).field("size", &AnchoredRect::size);
+  t.field("anchorMin", &AnchoredRect::anchorMin)
+      .field("anchorMax", &AnchoredRect::anchorMax)
+      .field("pivot", &AnchoredRect::pivot)
+      .field("anchoredPosition", &AnchoredRect::anchoredPosition)
+      .field("size", &AnchoredRect::size);
 }
 
 }  // namespace mr

@@ -12,8 +12,9 @@
 //   Toggle        "isOn", "interactable", "onValueChanged"
 //   TextInput     "text", "characterLimit" (0: none), "interactable", "onValueChanged", "onEndEdit"
 //   PointerEvents "onPointerDown", "onPointerUp", "onPointerClick"
-//   Canvas        "sortingOrder"; its enabled flag switches drawing and input of everything below it
-//   AnchoredRect  "anchoredPosition", "size"
+//   Canvas        "sortingOrder", "referenceResolution" [w, h], "pixelsPerUnit"; its enabled flag
+//                 switches drawing and input of everything below it (layout.h lays canvases out)
+//   AnchoredRect  "anchorMin", "anchorMax", "pivot", "anchoredPosition", "size" (see layout.h)
 // Values set from the scene fire no change bindings; values set through setValue(), setIsOn()
 // and setText() do when they change.
 #include <string>
@@ -122,12 +123,21 @@ class PointerEvents : public Component, public PointerHandler {
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
+  // The screen this layer was laid out for; it is scaled to fit inside the real one.
+  Vec2 referenceResolution{1280, 720};
+  // Canvas units per unit of the transforms' local positions below it (tweens move objects by
+  // transform units).
+  float pixelsPerUnit = 1;
   static void describe(TypeBuilder<Canvas>& t);
 };
 
-// A UI element's rectangle: its position relative to its anchors, and its size.
+// A UI element's rectangle within its parent's: anchors and pivot as fractions, its position
+// relative to its anchors, and its size (layout.h).
 class AnchoredRect : public Component {
  public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition;
   Vec2 size{100, 100};
   static void describe(TypeBuilder<AnchoredRect>& t);

@@ -87,10 +87,42 @@ bool UiInput::isHeld(const GameObject& object) const {
   return c && std::find(held_.begin(), held_.end(), c->ref()) != held_.end();
 }
 
+const UiLayout& UiInput::layout() {
+  layout_.build(app_.world(), app_.device().screenWidth(), app_.device().screenHeight());
+  return layout_;
+}
+
+void UiInput::removeOverlay(ScreenOverlay* overlay) {
+  std::erase(overlays_, overlay);
+  if (overlayHeld_ == overlay) overlayHeld_ = nullptr;
+}
+
+std::string UiInput::overlayAt(Vec2 screenPoint) {
+  const UiLayout& l = layout();
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if (std::string what = (*it)->covers(screenPoint, l); !what.empty()) return what;
+  return {};
+}
+
+std::string UiInput::coveredOrOffScreen(const GameObject& object, GameObject& control) {
+  const UiLayout& l = layout();
+  const UiNode* node = l.find(object);
+  if (!node || !node->placed) node = l.find(control);
+  if (!node || !node->placed) return {};  // nobody placed it: nothing to test against
+  Vec2 at;
+  if (!l.tapPoint(*node, at)) return quoted(object) + " is off the screen";
+  if (std::string what = overlayAt(at); !what.empty()) return quoted(object) + " is covered by " + what;
+  GameObject* top = l.hit(at);
+  if (top && controlObject(*top) != &control) return quoted(object) + " is covered by " + quoted(*top);
+  return {};
+}
+
 UiResult UiInput::pointerDown(GameObject& object) {
   if (std::string why = whyNotPressable(object); !why.empty()) return {why};
   prune();
   GameObject* c = controlObject(object);
+  if (std::string why = coveredOrOffScreen(object, *c); !why.empty()) return {why};
+  focused_ = c->getComponent<TextInput>() ? c->ref() : ObjectRef();
   if (std::find(held_.begin(), held_.end(), c->ref()) != held_.end())
     return {"a finger is already down on " + quoted(*c)};
   if (!multiTouch_ && !held_.empty())
@@ -116,6 +148,116 @@ UiResult UiInput::pointerUp(GameObject& object) {
 UiResult UiInput::press(GameObject& object) {
   if (UiResult down = pointerDown(object); !down.done()) return down;
   return pointerUp(object);
+}
+
+UiResult UiInput::pointerDownAt(Vec2 screenPoint) {
+  pointer_ = screenPoint;
+  overlayHeld_ = nullptr;
+  pointerHeld_ = {};
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if (!(*it)->covers(screenPoint, layout()).empty()) {
+      overlayHeld_ = *it;
+      return {};
+    }
+  GameObject* top = layout().hit(screenPoint);
+  if (!top) focused_ = {};
+  if (!top)
+    return {"nothing to press at (" + std::to_string(static_cast<int>(screenPoint.x)) + ", " +
+            std::to_string(static_cast<int>(screenPoint.y)) + ")"};
+  GameObject* c = controlObject(*top);
+  if (!c) {
+    focused_ = {};
+    return {quoted(*top) + " has no button or other control"};
+  }
+  if (UiResult down = pointerDown(*c); !down.done()) return down;
+  pointerHeld_ = c->ref();
+  dragSlider(*c, screenPoint);
+  return {};
+}
+
+UiResult UiInput::pointerUpAt(Vec2 screenPoint) {
+  pointer_ = screenPoint;
+  if (ScreenOverlay* o = overlayHeld_) {
+    overlayHeld_ = nullptr;
+    if (!o->covers(screenPoint, layout()).empty()) o->click(screenPoint, layout_);
+    return {};
+  }
+  GameObject* held = app_.world().get(pointerHeld_);
+  pointerHeld_ = {};
+  if (!held) return {"the pointer is not down on anything"};
+  dragSlider(*held, screenPoint);
+  GameObject* top = layout().hit(screenPoint);
+  if (top && controlObject(*top) == held) return pointerUp(*held);
+  // Let go somewhere else: the finger is up, but that is no click.
+  prune();
+  std::erase(held_, held->ref());
+  deliver(*held, "onPointerUp", [](PointerHandler& h) { h.onPointerUp(); });
+  return {};
+}
+
+void UiInput::pointerMoveTo(Vec2 screenPoint) {
+  pointer_ = screenPoint;
+  if (GameObject* held = app_.world().get(pointerHeld_)) dragSlider(*held, screenPoint);
+  GameObject* top = overlayAt(screenPoint).empty() ? layout_.hit(screenPoint) : nullptr;
+  GameObject* c = top ? controlObject(*top) : nullptr;
+  hovered_ = c ? c->ref() : ObjectRef();
+}
+
+GameObject* UiInput::hovered() const {
+  return app_.world().get(hovered_);
+}
+
+GameObject* UiInput::focused() const {
+  GameObject* o = app_.world().get(focused_);
+  return o && o->activeInHierarchy() ? o : nullptr;
+}
+
+void UiInput::dragSlider(GameObject& control, Vec2 screenPoint) {
+  Slider* s = control.getComponent<Slider>();
+  if (!s || !s->enabled() || !s->interactable) return;
+  const UiNode* node = layout().find(control);
+  if (!node || node->rect.width() <= 0) return;
+  const Vec2 local = node->toCanvas.inverse().apply(layout_.screenToCanvas(screenPoint));
+  const float f = std::clamp((local.x - node->rect.x0) / node->rect.width(), 0.0f, 1.0f);
+  const float value = s->minValue + f * (s->maxValue - s->minValue);
+  control.world().guarded(*s, "onValueChanged", [&] { s->setValue(value); });
+}
+
+namespace {
+// The text without its last character (a character is a code point).
+std::string withoutLast(const std::string& text) {
+  std::size_t i = text.size();
+  while (i > 0) {
+    --i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) break;
+  }
+  return text.substr(0, i);
+}
+}  // namespace
+
+UiResult UiInput::typeText(const std::string& utf8) {
+  GameObject* o = focused();
+  TextInput* input = o ? o->getComponent<TextInput>() : nullptr;
+  if (!input || !input->enabled() || !input->interactable) return {"no text input has the focus"};
+  o->world().guarded(*input, "onValueChanged", [&] { input->setText(input->text() + utf8); });
+  return {};
+}
+
+UiResult UiInput::eraseLastCharacter() {
+  GameObject* o = focused();
+  TextInput* input = o ? o->getComponent<TextInput>() : nullptr;
+  if (!input || !input->enabled() || !input->interactable) return {"no text input has the focus"};
+  o->world().guarded(*input, "onValueChanged", [&] { input->setText(withoutLast(input->text())); });
+  return {};
+}
+
+UiResult UiInput::submitText() {
+  GameObject* o = focused();
+  TextInput* input = o ? o->getComponent<TextInput>() : nullptr;
+  if (!input || !input->enabled() || !input->interactable) return {"no text input has the focus"};
+  o->world().guarded(*input, "onEndEdit", [&] { input->submit(); });
+  focused_ = {};
+  return {};
 }
 
 template <class T>

@@ -6,15 +6,35 @@
 // slider or text input, an enabled sprite button, pointer events, a game component implementing
 // PointerHandler). Otherwise the action is refused with the reason and nothing is called.
 //
+// A press also has to find the object on the screen: the finger goes down in the middle of the
+// object's rectangle as the layout (layout.h) draws it, and is refused when that point is off the
+// screen or when something drawn on top takes it there (a dialog, a loading screen, an advert).
+// Objects that nobody placed with a rectangle skip that test.
+//
 // Pointer down and up reach every such control of the object; an up on the object the finger
 // went down on, while it can still be pressed, is also a click (a button's onClick, a toggle's
 // flip). With multi-touch off a second finger is refused while one is down.
+//
+// The mouse (or a test's pointer at a screen point) uses the same path: pointerDownAt() presses
+// what is on top at the point, a slider follows the pointer while it is held, and a text input
+// that was pressed takes the typed text until another control is pressed.
 #include <string>
 #include <vector>
 
 #include "platform/engine/app.h"
+#include "platform/ui/layout.h"
 
 namespace mr {
+
+// Something drawn over every canvas (an advert): it takes the finger wherever it covers.
+class ScreenOverlay {
+ public:
+  virtual ~ScreenOverlay() = default;
+  // What covers the screen point ("the interstitial advert"), empty when nothing does.
+  virtual std::string covers(Vec2 screenPoint, const UiLayout& layout) const = 0;
+  // A finger went down and up at the point while it was covered.
+  virtual void click(Vec2 screenPoint, const UiLayout& layout) = 0;
+};
 
 struct UiResult {
   std::string refused;  // empty: done
@@ -33,6 +53,29 @@ class UiInput : public Facility {
   UiResult press(GameObject& object);  // a full click: down, then up
   UiResult pointerDown(GameObject& object);
   UiResult pointerUp(GameObject& object);
+
+  // The pointer at a screen point (pixels, origin top left, y down).
+  UiResult pointerDownAt(Vec2 screenPoint);
+  UiResult pointerUpAt(Vec2 screenPoint);
+  // Hover, and a held slider following the pointer.
+  void pointerMoveTo(Vec2 screenPoint);
+  // The control under the pointer, if any.
+  GameObject* hovered() const;
+  Vec2 pointerPosition() const { return pointer_; }
+
+  // Typing into the text input that was pressed last: text appended, the last character taken
+  // away, the entry finished (Enter). Refused when no text input has the focus.
+  UiResult typeText(const std::string& utf8);
+  UiResult eraseLastCharacter();
+  UiResult submitText();
+  GameObject* focused() const;
+
+  // The UI laid out for the device's screen as it is now.
+  const UiLayout& layout();
+  void addOverlay(ScreenOverlay* overlay) { overlays_.push_back(overlay); }
+  void removeOverlay(ScreenOverlay* overlay);
+  // What covers a screen point above every canvas, empty when nothing does.
+  std::string overlayAt(Vec2 screenPoint);
   // Drags a slider to a value (kept within its range), sets a toggle, types a text and
   // finishes it: as a player would, firing the change bindings.
   UiResult setSlider(GameObject& object, float value);
@@ -50,10 +93,19 @@ class UiInput : public Facility {
   template <class T>
   std::string whyNotUsable(const GameObject& object, const char* what, T*& control) const;
   void prune();
+  std::string coveredOrOffScreen(const GameObject& object, GameObject& control);
+  void dragSlider(GameObject& control, Vec2 screenPoint);
 
   App& app_;
   bool multiTouch_ = true;
   std::vector<ObjectRef> held_;
+  UiLayout layout_;
+  std::vector<ScreenOverlay*> overlays_;
+  Vec2 pointer_{-1, -1};
+  ObjectRef pointerHeld_;  // what the pointer went down on
+  ScreenOverlay* overlayHeld_ = nullptr;
+  ObjectRef hovered_;
+  ObjectRef focused_;
 };
 
 }  // namespace mr

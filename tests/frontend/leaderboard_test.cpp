@@ -30,7 +30,7 @@ bool isBlack(const Color& c) {
 
 TEST(NameScreenTest, AnEmptyNameTurnsThePromptRedForFiveSecondsOfGameTime) {
   FrontendGame g("PlayerName");
-  g.frames(1);
+  g.frames(30);  // the name panel slides in from the left first
   g.app().time().setTimeScale(0.5f);  // game time runs at half speed
   ASSERT_EQ(g.press("OkName"), "");
   EXPECT_TRUE(isRed(promptColour(g)));
@@ -46,7 +46,7 @@ TEST(NameScreenTest, AnEmptyNameTurnsThePromptRedForFiveSecondsOfGameTime) {
 
 TEST(NameScreenTest, ASecondPressWhileRedAddsAWaitAndTheFirstToEndTurnsItBlack) {
   FrontendGame g("PlayerName");
-  g.frames(1);
+  g.frames(30);  // the name panel slides in from the left first
   ASSERT_EQ(g.press("OkName"), "");
   g.seconds(3);
   ASSERT_EQ(g.press("OkName"), "");
@@ -85,7 +85,7 @@ TEST(NameScreenTest, ANameIsStoredExactlyAsTypedAndThePlayBegins) {
 
 TEST(NameScreenTest, MenuGoesBack) {
   FrontendGame g("PlayerName");
-  g.frames(1);
+  g.frames(30);  // the name panel slides in from the left first
   ASSERT_EQ(g.press("BackToMenu"), "");
   g.frames(1);
   EXPECT_EQ(g.app().scenes().activeName(), "MainMenu");
