@@ -121,6 +121,14 @@ void SimulatedAdNetwork::cancel(std::uint64_t ad) {
   post(std::move(c));
 }
 
+void SimulatedAdNetwork::close(std::uint64_t ad, double now) {
+  Command c;
+  c.op = Op::Close;
+  c.ad = ad;
+  c.at = now;
+  post(std::move(c));
+}
+
 bool SimulatedAdNetwork::needsAdvance(double now) const {
   if (posted_) return true;
   std::lock_guard lock(ackMutex_);
@@ -198,12 +206,14 @@ void SimulatedAdNetwork::handle(Command& c) {
       }
       break;
     case Op::Cancel:
+    case Op::Close:
       for (auto it = timers_.begin(); it != timers_.end();) {
         if (it->second.ad == c.ad)
           it = timers_.erase(it);
         else
           ++it;
       }
+      if (c.op == Op::Close) at(c.at, Timer{c.ad, AdEventKind::Closed, {}, false});
       break;
     case Op::Tick: {
       now_ = c.at;

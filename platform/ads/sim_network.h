@@ -88,6 +88,9 @@ class SimulatedAdNetwork {
   void click(std::uint64_t ad, AdKind kind, double now);
   // Forgets everything still due for `ad` (it was destroyed).
   void cancel(std::uint64_t ad);
+  // The player closes the full-screen advert `ad` now: Closed at once, and nothing else it still
+  // had due (a rewarded advert closed early earns nothing).
+  void close(std::uint64_t ad, double now);
 
   // Whether advanceTo(now) could raise anything: a call is waiting or something falls due.
   bool needsAdvance(double now) const;
@@ -98,7 +101,7 @@ class SimulatedAdNetwork {
   std::vector<AdNetworkEvent> takeEvents() { return events_.drain(); }
 
  private:
-  enum class Op { Configure, Initialize, Load, Show, Click, Cancel, Tick };
+  enum class Op { Configure, Initialize, Load, Show, Click, Cancel, Close, Tick };
   struct Command {
     Op op = Op::Tick;
     std::uint64_t ad = 0;

@@ -1,8 +1,13 @@
 #include "platform/ads/simulated_ads.h"
 
+#include <cmath>
+
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <map>
+
+#include "platform/ui/ui_input.h"
 
 namespace mr {
 
@@ -138,6 +143,7 @@ class SimulatedAdvert {
     if (!refusal.empty()) return;
     info_.loaded = false;
     info_.showing = true;
+    info_.shownAt = c->now();
     c->network.show(info_.id, info_.kind, c->now());
   }
 
@@ -340,6 +346,105 @@ void SimulatedAdService::Core::deliver(const AdNetworkEvent& e) {
   guarded(std::string(ad->kindName()) + " " + adEventName(e.kind), [&] { ad->receive(e); });
 }
 
+// ---------------------------------------------------------------- what the player sees
+
+namespace {
+
+// The simulated adverts on screen: the banner as a strip along the top, a full-screen advert as a
+// placeholder with its remaining seconds and a close button. Each says plainly that it stands in
+// for an advert. It takes the pointer wherever it covers the screen.
+class AdOverlay final : public ScreenOverlay {
+ public:
+  explicit AdOverlay(std::weak_ptr<SimulatedAdService::Core> core) : core_(std::move(core)) {}
+
+  static constexpr float kBannerHeight = 56;
+  static constexpr float kCloseSize = 76;
+
+  void panels(const UiLayout& layout, std::vector<OverlayPanel>& out) const override {
+    auto c = core_.lock();
+    if (!c) return;
+    const Vec2 size = layout.canvasSize();
+    const float w = size.x / 2, h = size.y / 2;
+    const SimulatedAdInfo* full = nullptr;
+    bool banner = false;
+    std::vector<SimulatedAdInfo> infos;
+    for (const auto& [id, weak] : c->adverts)
+      if (auto a = weak.lock(); a && a->info().showing && !a->info().destroyed) infos.push_back(a->info());
+    for (const SimulatedAdInfo& i : infos) {
+      if (i.kind == AdKind::Banner) banner = true;
+      if (i.kind != AdKind::Banner) full = &i;
+    }
+    if (banner && !full)
+      out.push_back({{-w, h - kBannerHeight, w, h},
+                     "advert_banner",
+                     "Advert banner \u2014 this strip stands in for an advert",
+                     22,
+                     {1, 0.82f, 0.25f, 1},
+                     true});
+    if (!full) return;
+    const bool rewarded = full->kind == AdKind::Rewarded;
+    const int left =
+        static_cast<int>(std::ceil(std::max(0.0, full->shownAt + c->settings.showSeconds - c->now())));
+    out.push_back({{-w, -h, w, h}, "advert_full", "", 0, {}, false});
+    out.push_back({{-420, -170, 420, 190},
+                   "advert_card",
+                   rewarded ? "Rewarded advert\nThis screen stands in for a video advert."
+                            : "Advert\nThis screen stands in for a full-screen advert.",
+                   40,
+                   {1, 1, 1, 1},
+                   true});
+    out.push_back({{-420, -260, 420, -190},
+                   "",
+                   rewarded ? "Your reward comes in " + std::to_string(left) + " s"
+                            : "Closes in " + std::to_string(left) + " s",
+                   30,
+                   {1, 0.82f, 0.25f, 1},
+                   false});
+    out.push_back({closeBox(layout), "advert_close", "", 0, {}, false});
+  }
+
+  std::string covers(Vec2 screenPoint, const UiLayout& layout) const override {
+    auto c = core_.lock();
+    if (!c) return {};
+    const Vec2 p = layout.screenToCanvas(screenPoint);
+    const Vec2 size = layout.canvasSize();
+    bool banner = false;
+    for (const auto& [id, weak] : c->adverts) {
+      auto a = weak.lock();
+      if (!a || !a->info().showing || a->info().destroyed) continue;
+      if (a->info().kind == AdKind::Interstitial) return "the interstitial advert";
+      if (a->info().kind == AdKind::Rewarded) return "the rewarded advert";
+      banner = true;
+    }
+    if (banner && p.y >= size.y / 2 - kBannerHeight) return "the banner advert";
+    return {};
+  }
+
+  void click(Vec2 screenPoint, const UiLayout& layout) override {
+    auto c = core_.lock();
+    if (!c) return;
+    auto* service = c->app.facility<AdService>();
+    auto* sim = dynamic_cast<SimulatedAdService*>(service);
+    if (!sim) return;
+    std::string error;
+    if (c->fullScreenUp()) {
+      if (closeBox(layout).contains(layout.screenToCanvas(screenPoint))) sim->close(error);
+      return;
+    }
+    sim->click(AdKind::Banner, error);
+  }
+
+ private:
+  static Box closeBox(const UiLayout& layout) {
+    const Vec2 size = layout.canvasSize();
+    const float x = size.x / 2 - 30, y = size.y / 2 - 30;
+    return {x - kCloseSize, y - kCloseSize, x, y};
+  }
+  std::weak_ptr<SimulatedAdService::Core> core_;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- the service
 
 SimulatedAdService::SimulatedAdService(App& app, SimulatedAdSettings settings, std::uint64_t seed) {
@@ -349,6 +454,7 @@ SimulatedAdService::SimulatedAdService(App& app, SimulatedAdSettings settings, s
     settings = SimulatedAdSettings{};
   }
   core_ = std::make_shared<Core>(app, std::move(settings), seed);
+  UiInput::of(app).addOverlay(std::make_shared<AdOverlay>(core_));
 }
 
 SimulatedAdService::~SimulatedAdService() = default;
@@ -435,6 +541,25 @@ bool SimulatedAdService::click(AdKind kind, std::string& error) {
   }
   core_->network.click(target->info().id, kind, core_->now());
   return true;
+}
+
+bool SimulatedAdService::close(std::string& error) {
+  for (const auto& [id, weak] : core_->adverts)
+    if (auto a = weak.lock();
+        a && a->info().kind != AdKind::Banner && a->info().showing && !a->info().destroyed) {
+      core_->traceCall(a.get(), "close");
+      core_->network.close(a->info().id, core_->now());
+      return true;
+    }
+  error = "no interstitial or rewarded advert is up";
+  return false;
+}
+
+double SimulatedAdService::remainingSeconds() const {
+  for (const auto& [id, weak] : core_->adverts)
+    if (auto a = weak.lock(); a && a->info().kind != AdKind::Banner && a->info().showing)
+      return std::max(0.0, a->info().shownAt + core_->settings.showSeconds - core_->now());
+  return 0;
 }
 
 bool SimulatedAdService::started() const {

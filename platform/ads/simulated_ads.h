@@ -26,6 +26,7 @@ struct SimulatedAdInfo {
   bool loading = false;
   bool loaded = false;
   bool showing = false;  // full screen and up; a banner: on screen
+  double shownAt = 0;    // real time of the last show
   bool destroyed = false;
   int loads = 0;
   std::optional<AdRequest> lastRequest;
@@ -52,6 +53,9 @@ class SimulatedAdService : public AdService {
   // The player taps the banner on screen or the interstitial that is up. False with a reason when
   // there is none.
   bool click(AdKind kind, std::string& error);
+  // The player closes the interstitial or rewarded advert that is up, with its close button; a
+  // rewarded advert closed before its end earns nothing. False with a reason when none is up.
+  bool close(std::string& error);
 
   // ---- what a test or the runner may look at ----
   bool started() const;
@@ -61,6 +65,8 @@ class SimulatedAdService : public AdService {
   bool appPausedByAdvert() const;
   // The advert objects the game still holds, oldest first.
   std::vector<SimulatedAdInfo> adverts() const;
+  // Seconds until the full-screen advert that is up closes by itself (0 when none is up).
+  double remainingSeconds() const;
 
   struct Core;
 

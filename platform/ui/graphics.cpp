@@ -21,7 +21,12 @@ void Image::describe(TypeBuilder<Image>& t) {
 }
 
 void TextLabel::describe(TypeBuilder<TextLabel>& t) {
-  t.field("text", &TextLabel::text).field("color", &TextLabel::color);
+  t.field("text", &TextLabel::text)
+      .field("color", &TextLabel::color)
+      .field("fontSize", &TextLabel::fontSize)
+      .field("bold", &TextLabel::bold)
+      .field("alignment", &TextLabel::alignment)
+      .field("wrap", &TextLabel::wrap);
 }
 
 void Sprite::describe(TypeBuilder<Sprite>& t) {

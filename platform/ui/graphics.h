@@ -4,7 +4,8 @@
 //
 // Scene fields, by component:
 //   Image          "color", "fillAmount" (kept within 0..1), "sprite", "material" (see material.h)
-//   TextLabel      "text", "color"
+//   TextLabel      "text", "color", "fontSize" (canvas units), "bold", "alignment" ("center",
+//                  "left", "right", and "top_..." / "bottom_..." for the vertical side), "wrap"
 //   Sprite         "sprite", "color"
 //   ClippedSprite  as Sprite, and "clipRect" [x, y, width, height] (fractions of the sprite)
 //   TextMesh       "text", "color"
@@ -43,6 +44,10 @@ class TextLabel : public Drawable {
  public:
   std::string text;
   Color color{0, 0, 0, 1};
+  float fontSize = 32;
+  bool bold = false;
+  std::string alignment = "center";
+  bool wrap = true;
   static void describe(TypeBuilder<TextLabel>& t);
 };
 

@@ -92,8 +92,8 @@ const UiLayout& UiInput::layout() {
   return layout_;
 }
 
-void UiInput::removeOverlay(ScreenOverlay* overlay) {
-  std::erase(overlays_, overlay);
+void UiInput::removeOverlay(const ScreenOverlay* overlay) {
+  std::erase_if(overlays_, [&](const auto& o) { return o.get() == overlay; });
   if (overlayHeld_ == overlay) overlayHeld_ = nullptr;
 }
 
@@ -156,7 +156,7 @@ UiResult UiInput::pointerDownAt(Vec2 screenPoint) {
   pointerHeld_ = {};
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
     if (!(*it)->covers(screenPoint, layout()).empty()) {
-      overlayHeld_ = *it;
+      overlayHeld_ = it->get();
       return {};
     }
   GameObject* top = layout().hit(screenPoint);

@@ -18,6 +18,7 @@
 // The mouse (or a test's pointer at a screen point) uses the same path: pointerDownAt() presses
 // what is on top at the point, a slider follows the pointer while it is held, and a text input
 // that was pressed takes the typed text until another control is pressed.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,22 @@
 
 namespace mr {
 
+// One piece of what an overlay shows, in canvas units: a sprite of the sprite table with a text.
+struct OverlayPanel {
+  Box rect;
+  std::string sprite;
+  std::string text;
+  float textSize = 32;
+  Color textColor{1, 1, 1, 1};
+  bool bold = false;
+};
+
 // Something drawn over every canvas (an advert): it takes the finger wherever it covers.
 class ScreenOverlay {
  public:
   virtual ~ScreenOverlay() = default;
+  // What it shows now, bottom first.
+  virtual void panels(const UiLayout& layout, std::vector<OverlayPanel>& out) const = 0;
   // What covers the screen point ("the interstitial advert"), empty when nothing does.
   virtual std::string covers(Vec2 screenPoint, const UiLayout& layout) const = 0;
   // A finger went down and up at the point while it was covered.
@@ -72,8 +85,10 @@ class UiInput : public Facility {
 
   // The UI laid out for the device's screen as it is now.
   const UiLayout& layout();
-  void addOverlay(ScreenOverlay* overlay) { overlays_.push_back(overlay); }
-  void removeOverlay(ScreenOverlay* overlay);
+  // Overlays draw and take the pointer above every canvas, the last added on top.
+  void addOverlay(std::shared_ptr<ScreenOverlay> overlay) { overlays_.push_back(std::move(overlay)); }
+  void removeOverlay(const ScreenOverlay* overlay);
+  const std::vector<std::shared_ptr<ScreenOverlay>>& overlays() const { return overlays_; }
   // What covers a screen point above every canvas, empty when nothing does.
   std::string overlayAt(Vec2 screenPoint);
   // Drags a slider to a value (kept within its range), sets a toggle, types a text and
@@ -100,7 +115,7 @@ class UiInput : public Facility {
   bool multiTouch_ = true;
   std::vector<ObjectRef> held_;
   UiLayout layout_;
-  std::vector<ScreenOverlay*> overlays_;
+  std::vector<std::shared_ptr<ScreenOverlay>> overlays_;
   Vec2 pointer_{-1, -1};
   ObjectRef pointerHeld_;  // what the pointer went down on
   ScreenOverlay* overlayHeld_ = nullptr;

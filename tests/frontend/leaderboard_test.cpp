@@ -30,7 +30,7 @@ bool isBlack(const Color& c) {
 
 TEST(NameScreenTest, AnEmptyNameTurnsThePromptRedForFiveSecondsOfGameTime) {
   FrontendGame g("PlayerName");
-  g.frames(30);  // the name panel slides in from the left first
+  g.frames(30);                       // the name panel slides in from the left first
   g.app().time().setTimeScale(0.5f);  // game time runs at half speed
   ASSERT_EQ(g.press("OkName"), "");
   EXPECT_TRUE(isRed(promptColour(g)));
@@ -66,7 +66,7 @@ TEST(NameScreenTest, ANameIsStoredExactlyAsTypedAndThePlayBegins) {
     o.store = Store::open(dir.path(), storeLog);
     {
       FrontendGame g("PlayerName", std::move(o));
-      g.frames(1);
+      g.frames(30);  // the name panel slides in from the left first
       ASSERT_EQ(UiInput::of(g.app()).enterText(g.object("NameInput"), name).refused, "");
       ASSERT_EQ(g.press("OkName"), "");
       EXPECT_EQ(g.app().store().getString("USER_NAME"), name);

@@ -122,7 +122,7 @@ TEST(MainMenuTest, StartSetsTheDeviceTheVehicleAndTheMusicAndStartsTheAdverts) {
 
 TEST(MainMenuTest, PolicyAndVisitingTheWebPage) {
   FrontendGame g("MainMenu", opened());
-  g.seconds(1);
+  g.seconds(3.6);  // the buttons slide in first
   // Opened later, the panel covers the buttons but does not pause the game.
   ASSERT_EQ(g.press("BtnPolicy"), "");
   EXPECT_TRUE(g.active("PolicyPanel"));
@@ -152,7 +152,7 @@ TEST(MainMenuTest, PlayPlaysItsCueReportsAndLoadsLevelSelection) {
 
 TEST(MainMenuTest, LinksAndTheVehicleCards) {
   FrontendGame g("MainMenu", opened());
-  g.seconds(1);
+  g.seconds(3.6);  // the buttons slide in first
   MainMenu& menu = g.only<MainMenu>();
   ASSERT_EQ(g.press("BtnRate"), "");
   ASSERT_EQ(g.press("BtnMore"), "");
@@ -162,6 +162,10 @@ TEST(MainMenuTest, LinksAndTheVehicleCards) {
   EXPECT_EQ(links[1].text("url"), menu.publisherPageLink);
   EXPECT_EQ(g.plays("ButtonSound"), 2);
 
+  for (int step = 0; step < 2; ++step) {  // the carousel shows card 1: two steps to card 3
+    ASSERT_EQ(g.press("ArrowRight"), "");
+    g.seconds(0.3);
+  }
   ASSERT_EQ(g.press("Card3"), "");
   EXPECT_EQ(g.gm().bus_Number, 3);
   EXPECT_EQ(g.plays("ButtonSound"), 2);  // the cards play no sound
@@ -171,7 +175,7 @@ TEST(MainMenuTest, LinksAndTheVehicleCards) {
 
 TEST(MainMenuTest, SettingPlaysTheButtonCueTwiceAndTheSettingsOkBringsTheMenuBack) {
   FrontendGame g("MainMenu", opened());
-  g.seconds(1);
+  g.seconds(3.6);  // the buttons slide in first
   ASSERT_EQ(g.press("BtnSetting"), "");
   EXPECT_EQ(g.plays("ButtonSound"), 2);
   EXPECT_TRUE(g.active("Settings"));
@@ -210,8 +214,9 @@ TEST(MainMenuTest, QuitDialogOpensAndClosingItReplaysTheEntryWithABouncingTitle)
 
 TEST(MainMenuTest, QuitYesReportsAndQuitsAtTheEndOfTheFrame) {
   FrontendGame g("MainMenu", opened());
-  g.seconds(1);
+  g.seconds(3.6);  // the buttons slide in first
   ASSERT_EQ(g.press("Exit"), "");
+  g.seconds(3.1);  // the dialog slides down
   ASSERT_EQ(g.press("QuitYes"), "");
   EXPECT_TRUE(g.app().quitRequested());
   auto quit = g.of("quit");
