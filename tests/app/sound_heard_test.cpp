@@ -68,6 +68,7 @@ TEST_F(SoundHeard, TheMenuMusicPlaysOnceTheMenuStarts) {
 
 TEST_F(SoundHeard, MusicSwitchedOffSilencesTheMusicButNotTheButtons) {
   EXPECT_GT(ear.peak(after()), kHeard);
+  after(3.2);  // the menu's buttons slide in first
   press("BtnSetting");
   press("MusicToggle");
   EXPECT_EQ(app->store().getInt("Music", -1), 0);
@@ -85,6 +86,7 @@ TEST_F(SoundHeard, MusicSwitchedOffSilencesTheMusicButNotTheButtons) {
 
 TEST_F(SoundHeard, TheSoundSwitchSilencesTheButtonsButNotTheMusic) {
   ear.listen(0.2);  // the menu is up
+  after(3.2);       // the menu's buttons slide in first
   press("BtnSetting");
   press("MusicToggle");
   press("SoundToggle");
@@ -96,7 +98,7 @@ TEST_F(SoundHeard, TheSoundSwitchSilencesTheButtonsButNotTheMusic) {
 }
 
 TEST_F(SoundHeard, TheSlidersSetTheMusicAndTheEffectsLevels) {
-  ear.listen(0.2);
+  ear.listen(3.2);  // the menu's buttons slide in first
   press("BtnSetting");
   auto slide = [&](const char* name, float value) {
     EXPECT_EQ(UiInput::of(*app).setSlider(*app->world().find(name), value).refused, "") << name;
