@@ -44,6 +44,11 @@ struct SoundHeard : ::testing::Test {
     ASSERT_TRUE(o) << name << " is not on screen";
     EXPECT_EQ(UiInput::of(*app).press(*o).refused, "") << name;
   }
+  // Plays on until the object `name` is on screen (the gameplay scene takes a while to load).
+  void until(const std::string& name) {
+    for (int i = 0; i < 300 && !app->world().find(name); ++i) ear.frame();
+    for (int i = 0; i < 3; ++i) ear.frame();  // and started
+  }
   // What is heard once the device has caught up with the game.
   test::Ear::Span after(double seconds = 0.3) {
     ear.listen(0.1);
@@ -121,11 +126,13 @@ TEST_F(SoundHeard, TheSlidersSetTheMusicAndTheEffectsLevels) {
 TEST_F(SoundHeard, ThePauseSilencesTheGameplayMusic) {
   GameManager::Instance().i_CurrentLevel = 1;
   app->scenes().load("Gameplay");  // setting up: the level chosen as level selection would
-  ear.listen(0.1);
+  until("OkButton");
   press("OkButton");
   EXPECT_GT(ear.peak(after()), kHeard) << "the gameplay music plays";
+  until("PauseBtn");
   press("PauseBtn");
   EXPECT_EQ(ear.peak(after()), 0) << "paused, nothing is heard once the button's click is over";
+  until("ResumeBtn");
   press("ResumeBtn");
   EXPECT_GT(ear.peak(after()), kHeard);
 }
@@ -133,7 +140,7 @@ TEST_F(SoundHeard, ThePauseSilencesTheGameplayMusic) {
 TEST_F(SoundHeard, TheEngineRisesWithTheThrottleAndFallsBackUnderTheBrake) {
   GameManager::Instance().i_CurrentLevel = 1;
   app->scenes().load("Gameplay");
-  ear.listen(0.1);
+  until("OkButton");
   press("OkButton");
   auto& engine = *app->world().find("PlayerCar")->findChild("EngineSound")->getComponent<AudioSource>();
   ear.listen(0.5);

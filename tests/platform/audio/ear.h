@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -58,20 +59,31 @@ class Ear {
   struct Span {
     std::size_t from, to;  // stereo frames
   };
-  // Runs the game at 60 frames a second of real time while the device plays `seconds` more.
+  // Runs the game in real time, about 60 frames a second, while the device plays `seconds` more.
+  // Each frame is as long as it really took (at most 0.1 s), as in the window, so the game
+  // keeps pace with the device however slow the build.
   Span listen(double seconds) {
+    using Clock = std::chrono::steady_clock;
     const std::size_t from = frames();
     const auto want = from + static_cast<std::size_t>(seconds * rate_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 10 + 2);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds * 10 + 2);
     while (frames() < want) {
-      if (std::chrono::steady_clock::now() > deadline) {
+      if (Clock::now() > deadline) {
         ADD_FAILURE() << "the sound device stopped playing";
         break;
       }
-      app_->frame(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      frame();
     }
     return {from, frames()};
+  }
+  // One game frame of the real time since the last.
+  void frame() {
+    using Clock = std::chrono::steady_clock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    const auto now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - lastFrame_).count();
+    lastFrame_ = now;
+    app_->frame(std::clamp(dt, 0.001, 0.1));
   }
   // The loudest sample in a span, 0 to 32767.
   int peak(Span s) const {
@@ -107,6 +119,7 @@ class Ear {
 
  private:
   App* app_ = nullptr;
+  std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
   SoundOutput* out_ = nullptr;
   int rate_ = 44100;
   mutable std::mutex m_;
