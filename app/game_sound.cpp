@@ -6,8 +6,11 @@
 
 namespace mr::game {
 
-bool startSound(App& app) {
-  auto output = SoundOutput::open(app, {assetsFolder() / "audio"});
+bool startSound(App& app, Log* log) {
+  SoundOutputOptions options;
+  options.clipFolder = assetsFolder() / "audio";
+  options.log = log;
+  auto output = SoundOutput::open(app, options);
   if (!output) return false;
   AudioSystem::of(app).setOutput(std::move(output));
   return true;

@@ -6,7 +6,8 @@
 
 namespace mr::game {
 
-// True when the sound device is open.
-bool startSound(App& app);
+// True when the sound device is open. Its lines (the device missing, a malformed clip) go to
+// `log`, or to the app's log when that is empty.
+bool startSound(App& app, Log* log = nullptr);
 
 }  // namespace mr::game

@@ -6,6 +6,7 @@
 
 #include "app/desktop/frame_stats.h"
 #include "app/game_config.h"
+#include "app/game_sound.h"
 #include "platform/render/render.h"
 
 namespace mr::desktop {
@@ -106,6 +107,13 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
         if (!v.is_string() || v.get<std::string>().empty())
           throw runner::ShapeError("", "expected the PNG file's name");
       });
+
+  // Heard through the sound device. A script's trace stays the headless one, so there the
+  // sound's own lines go to the error stream only.
+  Log scriptSoundLog;
+  scriptSoundLog.setEcho(true);
+  runner.addLaunchHook(
+      [&](runner::Runner&, App& app) { game::startSound(app, played ? nullptr : &scriptSoundLog); });
 
   if (!runner.load()) {
     outcome.status = 2;

@@ -75,7 +75,7 @@ void pitchedLoop(int, void* stream, int len, void* udata) {
 }  // namespace
 
 struct SoundOutput::Impl {
-  explicit Impl(App& a) : app(a) {}
+  Impl(App& a, Log& l) : app(a), log(l) {}
   ~Impl() {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HookMusic(nullptr, nullptr);
@@ -122,8 +122,8 @@ struct SoundOutput::Impl {
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) return nullptr;
     if (missingLogged.insert(s.clip()).second)
-      app.log().warning("AudioSource on \"" + s.object().path() + "\": no sound description for clip \"" +
-                        s.clip() + "\" (" + file.string() + "): it plays nothing");
+      log.warning("AudioSource on \"" + s.object().path() + "\": no sound description for clip \"" +
+                  s.clip() + "\" (" + file.string() + "): it plays nothing");
     return nullptr;
   }
 
@@ -151,7 +151,7 @@ struct SoundOutput::Impl {
     Mix_Volume(index, 0);
     if (s.loop() && !clip->mono.empty()) Mix_RegisterEffect(index, pitchedLoop, nullptr, &c);
     if (Mix_PlayChannel(index, clip->chunk, s.loop() ? -1 : 0) < 0) {
-      app.log().warning(std::string("Sound: cannot play \"") + s.clip() + "\": " + Mix_GetError());
+      log.warning(std::string("Sound: cannot play \"") + s.clip() + "\": " + Mix_GetError());
       c.source = nullptr;
       return;
     }
@@ -218,6 +218,7 @@ struct SoundOutput::Impl {
   }
 
   App& app;
+  Log& log;
   std::filesystem::path folder;
   std::map<std::string, ClipData> clips;
   std::set<std::string> missingLogged;
@@ -232,8 +233,9 @@ struct SoundOutput::Impl {
 };
 
 std::unique_ptr<SoundOutput> SoundOutput::open(App& app, const SoundOutputOptions& options) {
+  Log& log = options.log ? *options.log : app.log();
   auto silent = [&](const std::string& why) {
-    app.log().warning("Sound: no sound device (" + why + "): the game plays on silently");
+    log.warning("Sound: no sound device (" + why + "): the game plays on silently");
     return nullptr;
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
@@ -242,7 +244,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(App& app, const SoundOutputOption
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return silent(why);
   }
-  auto impl = std::make_unique<Impl>(app);
+  auto impl = std::make_unique<Impl>(app, log);
   impl->rate = options.sampleRate;
   impl->folder = options.clipFolder;
   Mix_AllocateChannels(kChannels);
@@ -262,9 +264,9 @@ std::unique_ptr<SoundOutput> SoundOutput::open(App& app, const SoundOutputOption
   impl->synthesisSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   Mix_HookMusic(&Impl::mixStarted, impl.get());
   Mix_SetPostMix(&Impl::postMix, impl.get());
-  for (const std::string& e : errors) app.log().error("Sound: " + e);
-  app.log().info("Sound: " + std::to_string(impl->clips.size()) + " clips made in " +
-                 std::to_string(static_cast<int>(impl->synthesisSeconds * 1000 + 0.5)) + " ms");
+  for (const std::string& e : errors) log.error("Sound: " + e);
+  log.info("Sound: " + std::to_string(impl->clips.size()) + " clips made in " +
+           std::to_string(static_cast<int>(impl->synthesisSeconds * 1000 + 0.5)) + " ms");
   return std::unique_ptr<SoundOutput>(new SoundOutput(std::move(impl)));
 }
 

@@ -22,6 +22,7 @@ struct SoundOutputOptions {
   std::filesystem::path clipFolder;  // NAME.sound for the clip NAME
   int sampleRate = 44100;
   int bufferFrames = 1024;
+  Log* log = nullptr;  // where its lines go; the app's log when empty
 };
 
 class SoundOutput : public AudioOutput {
