@@ -31,7 +31,7 @@ namespace runner {
 using json = nlohmann::ordered_json;
 
 struct Options {
-  std::filesystem::path script;  // empty: no steps
+  std::filesystem::path script;                // empty: no steps
   std::optional<std::filesystem::path> trace;  // standard output when empty
   std::optional<std::filesystem::path> saveDir;
   bool fresh = false;
