@@ -327,10 +327,10 @@ void SoundOutput::frame(App& app) {
   for (Channel& c : m.channels)
     if (AudioSource* s = c.source.get()) spatial = spatial || s->spatial;
   if (spatial) {
-    // The listener is the camera that is on and draws last among the perspective ones.
+    // The listener is the camera that is on and draws the world last (on top), not a 2D one.
     m.listener = nullptr;
     for (Camera* cam : camerasOn(app.world()))
-      if (!cam->orthographic) m.listener = cam->object().ref();
+      if (!cam->orthographic && cam->drawsWorld) m.listener = cam->object().ref();
   }
   m.syncAll();
 }

@@ -146,6 +146,12 @@ TEST_F(SoundOutputTest, ASceneMixersStartValuesApplyFromTheStart) {
 
 TEST_F(SoundOutputTest, SpatialSourcesFadeWithDistanceFromTheCameraAndPanToTheirSide) {
   t.world().create("Camera").addComponent<Camera>();  // at the origin, looking along +z
+  // The screen's camera draws on top but not the world: it does not listen.
+  GameObject& screen = t.world().create("ScreenCamera");
+  screen.setPosition({0, 0, 1000});
+  auto& ui = screen.addComponent<Camera>();
+  ui.drawsWorld = false;
+  ui.depth = 5;
   AudioSource& s = source("Horn", "tone", true);
   s.spatial = true;
   s.minDistance = 5;
