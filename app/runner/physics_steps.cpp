@@ -18,13 +18,21 @@
 // of the pedals and the wheel.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/runner/runner.h"
+#include "core/game_manager.h"
+#include "core/level_table.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_input.h"
+#include "vehicles/bike_controls.h"
+#include "vehicles/rider_controls.h"
+#include "vehicles/ship_controls.h"
 
 namespace mr::runner {
 
@@ -270,6 +278,259 @@ struct CarPilot {
   }
 };
 
+// The player's vehicle of the running level as the autopilot drives it: only through what a
+// player has (the car's pedals and wheel, the ship's lever, the bike's and the tricycle's
+// on-screen buttons, held with a finger through the UI).
+class Pilot {
+ public:
+  virtual ~Pilot() = default;
+  virtual GameObject* vehicle() const = 0;  // null once it is gone or switched off
+  virtual void steer(const Vec3& goal, float speed, double dt) = 0;
+  virtual void letGo() = 0;
+  virtual float speedKmh() const = 0;
+  std::string kind, name;
+
+ protected:
+  // Angle to the goal on the ground plane, degrees, positive to the right.
+  static float angleTo(const GameObject& o, const Vec3& goal) {
+    Vec3 local = o.inverseTransformDirection(goal - o.position());
+    return std::atan2(local.x, local.z) * kRadToDeg;
+  }
+};
+
+class CarAutopilot : public Pilot {
+ public:
+  explicit CarAutopilot(CarController& car) : car_(&car) {}
+  GameObject* vehicle() const override {
+    CarController* c = car_.get();
+    return c && c->isActiveAndEnabled() ? &c->object() : nullptr;
+  }
+  void steer(const Vec3& goal, float speed, double dt) override { pilot_.steer(*car_, goal, speed, dt); }
+  void letGo() override {
+    if (CarController* c = car_.get()) {
+      c->throttle = 0;
+      c->brake = 0;
+      c->steer = 0;
+      c->handbrake = false;
+    }
+  }
+  float speedKmh() const override { return car_ ? car_->speed() : 0; }
+
+ protected:
+  Ref<CarController> car_;
+  CarPilot pilot_;
+};
+
+// The ship: speed by the band of its lever, the wheel as a car's.
+class ShipAutopilot : public CarAutopilot {
+ public:
+  ShipAutopilot(Runner& r, CarController& car, GameObject& lever)
+      : CarAutopilot(car), r_(r), lever_(lever.ref()) {}
+  void steer(const Vec3& goal, float speed, double dt) override {
+    CarController& c = *car_;
+    pilot_.steer(c, goal, speed, dt);
+    const float kmh = speed * 3.6f;
+    float band = kmh > 35 ? 0.1f : kmh > 20 ? 0.2f : 0.35f;  // limits 50, 35 and 20 km/h
+    if (pilot_.mode == CarPilot::Mode::Reverse) band = 0.75f;
+    c.throttle = 0;  // the lever's pedal drives it, not the keys
+    c.brake = 0;
+    setLever(band);
+  }
+  void letGo() override {
+    CarAutopilot::letGo();
+    setLever(0.5f);  // the handbrake band
+  }
+
+ private:
+  void setLever(float v) {
+    GameObject* lever = lever_.get();
+    if (!lever || v == last_) return;
+    const UiResult done = UiInput::of(r_.app()).setSlider(*lever, v);
+    if (!done.done()) throw StepError("autopilot: the ship's lever: " + done.refused);
+    last_ = v;
+  }
+  Runner& r_;
+  ObjectRef lever_;
+  float last_ = -1;
+};
+
+// Holds and lets go of on-screen buttons as a finger would.
+class Fingers {
+ public:
+  explicit Fingers(Runner& r) : r_(r) {}
+  ~Fingers() { liftAll(); }
+  void hold(GameObject* button, bool down) {
+    if (!button) return;
+    auto it = std::find(held_.begin(), held_.end(), button->ref());
+    if (down == (it != held_.end())) return;
+    UiInput& ui = UiInput::of(r_.app());
+    const UiResult done = down ? ui.pointerDown(*button) : ui.pointerUp(*button);
+    if (!done.done()) throw StepError("autopilot: \"" + button->name() + "\": " + done.refused);
+    if (down)
+      held_.push_back(button->ref());
+    else
+      held_.erase(it);
+  }
+  void liftAll() {
+    for (const ObjectRef& b : held_)
+      if (GameObject* o = b.get()) UiInput::of(r_.app()).pointerUp(*o);
+    held_.clear();
+  }
+
+ private:
+  Runner& r_;
+  std::vector<ObjectRef> held_;
+};
+
+// The motorbike on its five buttons.
+class BikeAutopilot : public Pilot {
+ public:
+  BikeAutopilot(Runner& r, Motorbike& bike, GameObject* forward, GameObject* backward, GameObject* left,
+                GameObject* right)
+      : bike_(&bike),
+        fingers_(r),
+        forward_(ref(forward)),
+        backward_(ref(backward)),
+        left_(ref(left)),
+        right_(ref(right)) {}
+  GameObject* vehicle() const override {
+    Motorbike* b = bike_.get();
+    return b && b->isActiveAndEnabled() ? &b->object() : nullptr;
+  }
+  void steer(const Vec3& goal, float speed, double dt) override {
+    const float angle = angleTo(bike_->object(), goal);
+    const float v = bike_->forwardSpeed() / 3.6f;
+    stuck_ = forwardHeld_ && std::abs(v) < 0.3f ? stuck_ + dt : 0;
+    if (stuck_ > 1.5) backing_ = 1.0;
+    if (backing_ > 0) {
+      backing_ -= dt;
+      press(forward_, false);
+      press(backward_, true);
+      press(left_, false);
+      press(right_, false);
+      return;
+    }
+    press(backward_, false);
+    press(left_, angle < -4);
+    press(right_, angle > 4);
+    float want = speed;
+    if (std::abs(angle) > 45) want = std::min(want, std::max(3.0f, speed * 0.4f));
+    forwardHeld_ = v < want;
+    press(forward_, forwardHeld_);
+  }
+  void letGo() override { fingers_.liftAll(); }
+  float speedKmh() const override { return bike_ ? bike_->speed() : 0; }
+
+ private:
+  static ObjectRef ref(GameObject* o) { return o ? o->ref() : ObjectRef(); }
+  void press(const ObjectRef& button, bool down) { fingers_.hold(button.get(), down); }
+  Ref<Motorbike> bike_;
+  Fingers fingers_;
+  ObjectRef forward_, backward_, left_, right_;
+  bool forwardHeld_ = false;
+  double stuck_ = 0, backing_ = 0;
+};
+
+// The tricycle on its hold buttons: it turns on the spot, so it turns first and rides when the
+// goal is ahead.
+class TricycleAutopilot : public Pilot {
+ public:
+  TricycleAutopilot(Runner& r, GameObject& cycle, GameObject* forward, GameObject* left, GameObject* right)
+      : cycle_(cycle.ref()), fingers_(r), forward_(ref(forward)), left_(ref(left)), right_(ref(right)) {}
+  GameObject* vehicle() const override {
+    GameObject* o = cycle_.get();
+    return o && o->activeInHierarchy() ? o : nullptr;
+  }
+  void steer(const Vec3& goal, float, double) override {
+    GameObject& o = *cycle_.get();
+    const float angle = angleTo(o, goal);
+    const Vec3 now = o.position();
+    speed_ = static_cast<float>(length(now - last_) * 30 * 3.6);
+    last_ = now;
+    fingers_.hold(left_.get(), angle < -3);
+    fingers_.hold(right_.get(), angle > 3);
+    fingers_.hold(forward_.get(), std::abs(angle) < 60);
+  }
+  void letGo() override { fingers_.liftAll(); }
+  float speedKmh() const override { return speed_; }
+
+ private:
+  static ObjectRef ref(GameObject* o) { return o ? o->ref() : ObjectRef(); }
+  ObjectRef cycle_;
+  Fingers fingers_;
+  ObjectRef forward_, left_, right_;
+  Vec3 last_;
+  float speed_ = 0;
+};
+
+// Every component of type T on active objects, in scene order.
+template <class T>
+std::vector<T*> allActive(World& w) {
+  std::vector<T*> out;
+  auto visit = [&](auto& self, GameObject& o) -> void {
+    if (!o.activeInHierarchy()) return;
+    if (T* t = o.getComponent<T>()) out.push_back(t);
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+      if (GameObject* c = o.child(i)) self(self, *c);
+  };
+  for (GameObject* root : w.roots()) visit(visit, *root);
+  return out;
+}
+
+// The on-screen control whose bindings call `method` on `target`'s components (the tricycle's).
+GameObject* buttonCalling(World& w, const GameObject& target, const char* method) {
+  for (PointerEvents* e : allActive<PointerEvents>(w))
+    for (const Binding& b : e->onPointerDownBindings)
+      if (b.target.get() == &target && b.method == method) return &e->object();
+  return nullptr;
+}
+
+GameObject* bikeButton(World& w, const GameObject& bike, const char* name) {
+  for (Controller_bike_orn* c : allActive<Controller_bike_orn>(w))
+    if (c->PLAYER.get() == &bike && c->object().name() == name) return &c->object();
+  return nullptr;
+}
+
+// The player's vehicle of the level being played (the level table names it), else the player's car.
+std::unique_ptr<Pilot> pilotFor(Runner& r) {
+  World& w = r.app().world();
+  GameObject* v = nullptr;
+  if (const levels::Level* level = levels::level(GameManager::Instance().i_CurrentLevel))
+    v = w.find(level->vehicle);
+  std::unique_ptr<Pilot> p;
+  if (v) {
+    if (auto* bike = v->getComponent<Motorbike>()) {
+      p = std::make_unique<BikeAutopilot>(r, *bike, bikeButton(w, *v, "Forward"),
+                                          bikeButton(w, *v, "Backward"), bikeButton(w, *v, "Left"),
+                                          bikeButton(w, *v, "Right"));
+      p->kind = "motorbike";
+    } else if (v->getComponent<CapsuleManController1>()) {
+      p = std::make_unique<TricycleAutopilot>(r, *v, buttonCalling(w, *v, "movedown"),
+                                              buttonCalling(w, *v, "leftdown"),
+                                              buttonCalling(w, *v, "rightdown"));
+      p->kind = "tricycle";
+    } else if (auto* car = v->getComponent<CarController>(); car && car->isActiveAndEnabled()) {
+      const shipconrols* lever = v->getComponent<shipconrols>();
+      if (lever && lever->slid.get()) {
+        p = std::make_unique<ShipAutopilot>(r, *car, *lever->slid.get());
+        p->kind = "ship";
+      } else {
+        p = std::make_unique<CarAutopilot>(*car);
+        p->kind = "car";
+      }
+    }
+  }
+  if (!p) {
+    CarController* car = CarController::player(w);
+    if (!car) throw StepError("autopilot: there is no active player vehicle to drive");
+    v = &car->object();
+    p = std::make_unique<CarAutopilot>(*car);
+    p->kind = "car";
+  }
+  p->name = v->name();
+  return p;
+}
+
 void autopilotStep(Runner& r, const json& v) {
   if (!v.is_object() || !v.contains("to") || !v.contains("speed"))
     throw StepError(
@@ -279,18 +540,13 @@ void autopilotStep(Runner& r, const json& v) {
   const double timeout = number("autopilot", v, "timeout", 60, true);
   const float radius = number("autopilot", v, "radius", 3, true);
   const std::vector<Target> targets = targetsOf(r, v["to"]);
-  CarController* first = CarController::player(r.app().world());
-  if (!first) throw StepError("autopilot: there is no active player car to drive");
-  const Ref<CarController> car(first);
-  const std::string name = first->object().name();
+  std::unique_ptr<Pilot> pilot = pilotFor(r);
+  const std::string who = "the player's " + pilot->kind + " \"" + pilot->name + "\"";
   double elapsed = 0;
   std::size_t next = 0;
-  CarPilot pilot;
   while (true) {
-    CarController* c = car.get();
-    if (!c || !c->isActiveAndEnabled())
-      throw StepError("autopilot: the player's car \"" + name +
-                      "\" was switched off or destroyed on the way");
+    GameObject* body = pilot->vehicle();
+    if (!body) throw StepError("autopilot: " + who + " was switched off or destroyed on the way");
     const Target& t = targets[next];
     Vec3 goal = t.point;
     if (!t.object.isEmptyHandle()) {
@@ -298,23 +554,23 @@ void autopilotStep(Runner& r, const json& v) {
       if (!o) throw StepError("autopilot: the target " + t.label + " was destroyed on the way");
       goal = o->position();
     }
-    const float dist = horizontalDistance(goal, c->object().position());
+    const float dist = horizontalDistance(goal, body->position());
     if (dist <= radius) {
       if (++next == targets.size()) {
-        c->throttle = 0;
-        c->brake = 0;
-        c->steer = 0;
-        c->handbrake = false;
+        pilot->letGo();
         return;
       }
       continue;
     }
-    if (elapsed >= timeout - 1e-9)
-      throw StepError("autopilot: the player's car \"" + name + "\" did not reach " + t.label + " (target " +
+    if (elapsed >= timeout - 1e-9) {
+      const float at = pilot->speedKmh();
+      pilot->letGo();
+      throw StepError("autopilot: " + who + " did not reach " + t.label + " (target " +
                       std::to_string(next + 1) + " of " + std::to_string(targets.size()) + ") in " +
                       std::to_string(timeout) + " s; it is " + std::to_string(dist) + " m away at " +
-                      std::to_string(c->speed()) + " km/h");
-    pilot.steer(*c, goal, speed, r.frameTime());
+                      std::to_string(at) + " km/h");
+    }
+    pilot->steer(goal, speed, r.frameTime());
     r.runFrames(1);
     elapsed += r.frameTime();
   }
