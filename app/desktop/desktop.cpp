@@ -108,12 +108,11 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
           throw runner::ShapeError("", "expected the PNG file's name");
       });
 
-  // Heard through the sound device. A script's trace stays the headless one, so there the
-  // sound's own lines go to the error stream only.
-  Log scriptSoundLog;
-  scriptSoundLog.setEcho(true);
-  runner.addLaunchHook(
-      [&](runner::Runner&, App& app) { game::startSound(app, played ? nullptr : &scriptSoundLog); });
+  // Heard through the sound device. The sound's own lines (no device, a malformed clip) go to
+  // the error stream, where a player sees them, and stay out of the trace, which is the headless one.
+  Log soundLog;
+  soundLog.setEcho(true);
+  runner.addLaunchHook([&](runner::Runner&, App& app) { game::startSound(app, &soundLog); });
 
   if (!runner.load()) {
     outcome.status = 2;
