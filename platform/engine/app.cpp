@@ -87,7 +87,7 @@ void App::frame(double realDelta) {
 
   // Physics runs in fixed steps of scaled time; a long frame runs a bounded number of them.
   const double step = time_.physicsStepLength();
-  double& acc = time_.physicsAccumulator();
+  double& acc = physicsDue_;
   acc += time_.frameTime();
   int steps = 0;
   while (acc + 1e-9 >= step && steps < maxPhysicsSteps_) {

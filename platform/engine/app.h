@@ -109,6 +109,7 @@ class App {
   Device device_;
   Random random_;
   int maxPhysicsSteps_;
+  double physicsDue_ = 0;  // scaled time the physics steps have still to cover
   bool quit_ = false;
   std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
   // Facilities outlive the world: components may hold facility resources until they are destroyed.

@@ -1,7 +1,9 @@
 #include "platform/engine/component.h"
 
 #include "platform/engine/app.h"
+#include "platform/engine/delayed_calls.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/timed_sequences.h"
 #include "platform/engine/world.h"
 #include "platform/log/log.h"
 
@@ -41,20 +43,21 @@ const MethodInfo* findMethod(const Component& c, std::string_view method) {
 }  // namespace
 
 void Component::callLater(std::string_view method, double delay, bool realTime) {
-  if (const MethodInfo* m = findMethod(*this, method)) world().schedule(*this, *m, delay, -1, realTime);
+  if (const MethodInfo* m = findMethod(*this, method))
+    world().calls().schedule(*this, *m, delay, -1, realTime);
 }
 
 void Component::callRepeating(std::string_view method, double delay, double interval, bool realTime) {
   if (const MethodInfo* m = findMethod(*this, method))
-    world().schedule(*this, *m, delay, std::max(interval, 0.0), realTime);
+    world().calls().schedule(*this, *m, delay, std::max(interval, 0.0), realTime);
 }
 
 void Component::cancelCalls(std::string_view method) {
-  world().cancelCalls(*this, method);
+  world().calls().cancel(*this, method);
 }
 
 bool Component::isCallPending(std::string_view method) const {
-  return world().hasPendingCall(*this, method);
+  return world().calls().pending(*this, method);
 }
 
 bool Component::call(std::string_view method) {
@@ -72,11 +75,11 @@ bool Component::call(std::string_view method, const Value& argument) {
 }
 
 void Component::startSequence(Sequence sequence) {
-  world().startSequence(*this, std::move(sequence));
+  world().sequences().start(*this, std::move(sequence));
 }
 
 void Component::stopSequences() {
-  world().stopSequences(*this);
+  world().sequences().stop(*this);
 }
 
 }  // namespace mr

@@ -78,6 +78,11 @@ class Component {
   void startSequence(Sequence sequence);
   void stopSequences();
 
+ private:
+  friend class GameObject;
+  friend class World;
+  friend class TypeRegistry;  // creates components by type name
+
   // Which per-frame hooks the class overrides; the world only walks components that have them.
   template <class T>
   void noteHooksOf() {
@@ -85,9 +90,6 @@ class Component {
     hasPhysicsStep_ = !std::is_same_v<decltype(&T::physicsStep), void (Component::*)()>;
   }
 
- private:
-  friend class GameObject;
-  friend class World;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   std::uint64_t id_ = 0;

@@ -19,6 +19,15 @@ struct TypeInfo;
 
 enum class Space { World, Local };
 
+struct ContactListeners;
+struct TweenObjectState;
+// The runtime facilities' per-object records, one typed slot per facility. Owned by the facility,
+// which empties its slot when the object goes.
+struct FacilitySlots {
+  ContactListeners* contacts = nullptr;  // physics: the components that hear the object's contacts
+  TweenObjectState* tweens = nullptr;    // tweens: the object's running tween of each kind
+};
+
 class GameObject {
  public:
   GameObject(World& world, std::uint32_t index, std::uint32_t generation, std::string name);
@@ -143,10 +152,9 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   bool hasComponentId(std::uint64_t id, Component* cached) const;
 
-  // Per-facility data that a runtime facility hangs on an object (a physics body, held tweens).
-  void* facilityData(int slot) const { return slot < kFacilitySlots ? facility_[slot] : nullptr; }
-  void setFacilityData(int slot, void* data) { facility_[slot] = data; }
-  static constexpr int kFacilitySlots = 4;
+  // What the runtime's facilities hang on this object; each reads and writes its own slot only.
+  FacilitySlots& facilitySlots() { return facilities_; }
+  const FacilitySlots& facilitySlots() const { return facilities_; }
 
  private:
   friend class World;
@@ -175,7 +183,7 @@ class GameObject {
 
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
-  void* facility_[kFacilitySlots] = {};
+  FacilitySlots facilities_;
 };
 
 template <class T>

@@ -17,8 +17,6 @@
 
 namespace mr {
 
-class SequenceRunner;
-
 enum class WaitKind { None, Scaled, Real, NextFrame, Until };
 
 struct WaitRequest {

@@ -26,12 +26,11 @@ class Time {
   // Scaled time of the physics step being run (advances by the step length each step).
   double physicsTime() const { return physicsTime_; }
 
-  // The frame loop's side.
+ private:
+  friend class App;  // the frame loop moves the clocks on
   void beginFrame(double realDelta);
-  double& physicsAccumulator() { return physicsAccumulator_; }
   void advancePhysicsTime(double step) { physicsTime_ += step; }
 
- private:
   double frameTime_ = 0;
   double realFrameTime_ = 0;
   double time_ = 0;
@@ -40,7 +39,6 @@ class Time {
   float timeScale_ = 1;
   double physicsStep_ = 0.02;
   double physicsTime_ = 0;
-  double physicsAccumulator_ = 0;
   std::function<void(float)> observer_;
 };
 

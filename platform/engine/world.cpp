@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/engine/delayed_calls.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/timed_sequences.h"
 #include "platform/log/log.h"
 
 namespace mr {
 
 World::World(App& app, const Time& time, const TypeRegistry& types, Log& log)
-    : app_(app), time_(time), types_(types), log_(log) {}
+    : app_(app),
+      time_(time),
+      types_(types),
+      log_(log),
+      calls_(std::make_unique<DelayedCalls>(*this, time)),
+      sequences_(std::make_unique<TimedSequences>(*this, time, log)) {}
 
 World::~World() {
   // Tear down without running game hooks: the app is going away.
-  for (auto& s : sequences_)
-    if (s->handle) s->handle.destroy();
-  sequences_.clear();
+  sequences_.reset();
   listeners_.clear();
   for (auto& slot : slots_) slot.object.reset();
 }
@@ -163,7 +168,7 @@ void World::destroy(Component& component) {
 void World::destroyComponentNow(Component& c) {
   GameObject& object = c.object();
   ObjectRef self = object.ref();
-  stopSequences(c);
+  sequences_->stop(c);
   if (c.enableCalled_) disableComponent(c);
   if (!get(self) || c.destroyed_) return;
   c.destroyed_ = true;
@@ -198,7 +203,7 @@ void World::destroySubtreeNow(GameObject& object) {
       guarded(*c, "onDestroy", [&] { c->onDestroy(); });
     }
     c->destroyed_ = true;
-    stopSequences(*c);
+    sequences_->stop(*c);
     removeFromUpdates(*c);
     if (c->startQueued_) {
       std::erase(pendingStarts_, c.get());
@@ -426,7 +431,7 @@ void World::setActiveInHierarchy(GameObject& object, bool active) {
   } else {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
       Component& c = *object.components_[i];
-      stopSequences(c);
+      sequences_->stop(c);
       if (c.enableCalled_) disableComponent(c);
       if (!get(self)) return;
     }
@@ -562,207 +567,22 @@ void World::endOfFrame() {
   if (pendingStarts_.size() > 64) std::erase(pendingStarts_, nullptr);
 }
 
-// ---------------------------------------------------------------- delayed calls
+// ---------------------------------------------------------------- delayed calls and sequences
 
-World::Call* World::newCall() {
-  if (freeCalls_.empty()) {
-    constexpr std::size_t kBlock = 256;
-    callBlocks_.push_back(std::make_unique<Call[]>(kBlock));
-    Call* block = callBlocks_.back().get();
-    for (std::size_t i = kBlock; i-- > 0;) freeCalls_.push_back(&block[i]);
-  }
-  Call* c = freeCalls_.back();
-  freeCalls_.pop_back();
-  return c;
-}
-
-void World::freeCall(Call* call) {
-  call->component = nullptr;
-  freeCalls_.push_back(call);
-}
-
-void World::schedule(Component& c, const MethodInfo& method, double delay, double interval, bool realTime) {
-  Call* call = newCall();
-  call->due = (realTime ? time_.realTime() : time_.time()) + std::max(delay, 0.0);
-  call->seq = ++callSeq_;
-  call->component = &c;
-  call->componentId = c.id_;
-  call->object = c.object().ref();
-  call->method = &method;
-  call->interval = interval;
-  call->cancelled = false;
-  auto& heap = realTime ? realCalls_ : scaledCalls_;
-  heap.push_back(call);
-  std::push_heap(heap.begin(), heap.end(), CallLater{});
-  ++pendingCalls_;
-}
-
-void World::cancelCalls(Component& c, std::string_view method) {
-  for (auto* heap : {&scaledCalls_, &realCalls_})
-    for (Call* call : *heap)
-      if (call->component == &c && call->componentId == c.id_ &&
-          (method.empty() || call->method->name == method))
-        call->cancelled = true;
-}
-
-bool World::hasPendingCall(const Component& c, std::string_view method) const {
-  for (const auto* heap : {&scaledCalls_, &realCalls_})
-    for (const Call* call : *heap)
-      if (!call->cancelled && call->component == &c && call->componentId == c.id_ &&
-          (method.empty() || call->method->name == method))
-        return true;
-  return false;
+void World::runDelayedCalls(double now, double realNow) {
+  calls_->run(now, realNow);
 }
 
 std::size_t World::pendingCallCount() const {
-  return pendingCalls_;
-}
-
-void World::fireCalls(std::vector<Call*>& heap, double now) {
-  // Calls made by a firing call are due one frame later at the earliest, as a delay of 0 is.
-  std::uint64_t lastSeq = callSeq_;
-  while (!heap.empty() && heap.front()->due <= now && heap.front()->seq <= lastSeq) {
-    std::pop_heap(heap.begin(), heap.end(), CallLater{});
-    Call* call = heap.back();
-    heap.pop_back();
-    --pendingCalls_;
-    GameObject* o = get(call->object);
-    bool alive = o && !call->cancelled && o->hasComponentId(call->componentId, call->component);
-    if (!alive) {
-      freeCall(call);
-      continue;
-    }
-    Component& comp = *call->component;
-    const MethodInfo& m = *call->method;
-    if (call->interval >= 0) {
-      call->due += std::max(call->interval, 1e-6);
-      call->seq = ++callSeq_;
-      heap.push_back(call);
-      std::push_heap(heap.begin(), heap.end(), CallLater{});
-      ++pendingCalls_;
-    } else {
-      freeCall(call);
-    }
-    guarded(comp, m.name.c_str(), [&] { m.invoke(&comp, Value()); });
-  }
-}
-
-void World::runDelayedCalls(double now, double realNow) {
-  fireCalls(scaledCalls_, now);
-  fireCalls(realCalls_, realNow);
-}
-
-// ---------------------------------------------------------------- sequences
-
-void World::startSequence(Component& c, Sequence sequence) {
-  if (!sequence.valid()) return;
-  if (!c.object().activeInHierarchy_) {
-    log_.error(c.typeName() + ": a sequence cannot start while \"" + c.object().name() + "\" is inactive");
-    return;
-  }
-  auto s = std::make_unique<RunningSequence>();
-  s->handle = sequence.release();
-  s->component = &c;
-  s->componentId = c.id_;
-  s->object = c.object().ref();
-  s->wakeAt = 0;
-  s->suspendedFrame = 0;
-  s->stopped = false;
-  RunningSequence* raw = s.get();
-  sequences_.push_back(std::move(s));
-  firstRun(*raw);
-}
-
-void World::firstRun(RunningSequence& s) {
-  resumeSequence(s);
-  noteSuspended(s, time_.time(), time_.realTime(), time_.frameCount());
-}
-
-void World::noteSuspended(RunningSequence& s, double now, double realNow, std::uint64_t frame) {
-  if (!s.handle) return;
-  const WaitRequest& next = s.handle.promise().wait;
-  s.suspendedFrame = frame;
-  s.wakeAt = next.kind == WaitKind::Real ? realNow + next.seconds : now + next.seconds;
-}
-
-void World::resumeSequence(RunningSequence& s) {
-  Sequence::Handle h = s.handle;
-  Sequence::Handle outer = runningHandle_;
-  runningHandle_ = h;
-  h.resume();
-  runningHandle_ = outer;
-  auto& promise = h.promise();
-  if (promise.error) {
-    std::exception_ptr e = std::exchange(promise.error, nullptr);
-    std::string name = s.stopped ? std::string("sequence") : s.component->typeName();
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      log_.error(name + " sequence: " + ex.what());
-    } catch (...) {
-      log_.error(name + " sequence: unknown error");
-    }
-    s.stopped = true;
-  }
-  if (s.stopped || h.done()) {
-    s.stopped = true;
-    h.destroy();
-    s.handle = {};
-  }
+  return calls_->count();
 }
 
 void World::runSequences(double now, double realNow, std::uint64_t frame) {
-  const std::size_t n = sequences_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    RunningSequence& s = *sequences_[i];
-    if (s.stopped || !s.handle) continue;
-    GameObject* o = get(s.object);
-    if (!o || !o->hasComponentId(s.componentId, s.component)) {
-      s.stopped = true;
-      s.handle.destroy();
-      s.handle = {};
-      continue;
-    }
-    auto& w = s.handle.promise().wait;
-    bool due = false;
-    switch (w.kind) {
-      case WaitKind::None:
-        due = true;
-        break;
-      case WaitKind::NextFrame:
-        due = s.suspendedFrame < frame;
-        break;
-      case WaitKind::Scaled:
-        due = s.suspendedFrame < frame && now >= s.wakeAt;
-        break;
-      case WaitKind::Real:
-        due = s.suspendedFrame < frame && realNow >= s.wakeAt;
-        break;
-      case WaitKind::Until:
-        due = s.suspendedFrame < frame && w.until && w.until();
-        break;
-    }
-    if (!due) continue;
-    resumeSequence(s);
-    noteSuspended(s, now, realNow, frame);
-  }
-  std::erase_if(sequences_, [](const auto& s) { return s->stopped && !s->handle; });
-}
-
-void World::stopSequences(Component& c) {
-  for (auto& s : sequences_) {
-    if (s->stopped || s->component != &c || s->componentId != c.id_) continue;
-    s->stopped = true;
-    if (s->handle && s->handle != runningHandle_) {
-      s->handle.destroy();
-      s->handle = {};
-    }
-  }
+  sequences_->run(now, realNow, frame);
 }
 
 std::size_t World::runningSequenceCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(sequences_.begin(), sequences_.end(), [](const auto& s) { return !s->stopped; }));
+  return sequences_->count();
 }
 
 }  // namespace mr

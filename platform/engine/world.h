@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/engine/object.h"
-#include "platform/engine/sequence.h"
 #include "platform/engine/time.h"
 
 namespace mr {
 
 class App;
+class DelayedCalls;
+class TimedSequences;
 struct MethodInfo;
 struct TypeInfo;
 class TypeRegistry;
@@ -85,7 +86,25 @@ class World {
   // Destroys every object of a scene at once.
   void unloadScene(int handle);
 
-  // ---- the frame loop's side ----
+  // Calls into game code go through here: a MissingObject or another exception is logged with the
+  // class and the hook, never let through.
+  template <class F>
+  void guarded(Component& c, const char* hook, F&& f);
+
+  // Facilities that keep per-object state hear of activations and destruction.
+  void addListener(ObjectListener* listener) { listeners_.push_back(listener); }
+  void removeListener(ObjectListener* listener);
+
+  // Delayed calls and timed sequences not yet over (Component starts them).
+  std::size_t pendingCallCount() const;
+  std::size_t runningSequenceCount() const;
+
+ private:
+  // The frame loop runs the hooks; objects and components report their changes.
+  friend class App;
+  friend class GameObject;
+  friend class Component;
+
   void runStarts();
   void runUpdates();
   void runPhysicsSteps();
@@ -93,24 +112,6 @@ class World {
   void runSequences(double now, double realNow, std::uint64_t frame);
   void endOfFrame();
 
-  // Calls into game code go through here: a MissingObject or another exception is logged with the
-  // class and the hook, never let through.
-  template <class F>
-  void guarded(Component& c, const char* hook, F&& f);
-
-  void addListener(ObjectListener* listener) { listeners_.push_back(listener); }
-  void removeListener(ObjectListener* listener);
-
-  // ---- delayed calls and sequences (Component forwards here) ----
-  void schedule(Component& c, const MethodInfo& method, double delay, double interval, bool realTime);
-  void cancelCalls(Component& c, std::string_view method);
-  bool hasPendingCall(const Component& c, std::string_view method) const;
-  std::size_t pendingCallCount() const;
-  void startSequence(Component& c, Sequence sequence);
-  void stopSequences(Component& c);
-  std::size_t runningSequenceCount() const;
-
-  // ---- used by GameObject and Component ----
   void nameChanged(GameObject& object, const std::string& oldName);
   void tagChanged(GameObject& object, const std::string& oldTag);
   void componentAttached(GameObject& object, Component& c);
@@ -119,35 +120,12 @@ class World {
   void componentEnabledChanged(Component& c);
   std::uint64_t nextOrder() { return ++order_; }
   void logError(const std::string& text) const;
+  DelayedCalls& calls() { return *calls_; }
+  TimedSequences& sequences() { return *sequences_; }
 
- private:
   struct Slot {
     std::unique_ptr<GameObject> object;
     std::uint32_t generation = 1;
-  };
-  struct Call {
-    double due;
-    std::uint64_t seq;
-    Component* component;
-    std::uint64_t componentId;
-    ObjectRef object;
-    const MethodInfo* method;
-    double interval;  // < 0: once
-    bool cancelled;
-  };
-  struct CallLater {
-    bool operator()(const Call* a, const Call* b) const {
-      return a->due != b->due ? a->due > b->due : a->seq > b->seq;
-    }
-  };
-  struct RunningSequence {
-    Sequence::Handle handle;
-    Component* component;
-    std::uint64_t componentId;
-    ObjectRef object;
-    double wakeAt;
-    std::uint64_t suspendedFrame;
-    bool stopped;
   };
   struct SvHash {
     using is_transparent = void;
@@ -185,12 +163,6 @@ class World {
   void destroyComponentNow(Component& c);
   void destroySubtreeNow(GameObject& object);
   void releaseSlot(GameObject& object);
-  void resumeSequence(RunningSequence& s);
-  void noteSuspended(RunningSequence& s, double now, double realNow, std::uint64_t frame);
-  void firstRun(RunningSequence& s);
-  void fireCalls(std::vector<Call*>& heap, double now);
-  Call* newCall();
-  void freeCall(Call* call);
   bool matches(const GameObject& o, std::string_view name) const;
 
   App& app_;
@@ -226,15 +198,8 @@ class World {
   };
   std::vector<PendingComponent> pendingComponentDestroys_;
 
-  std::vector<Call*> scaledCalls_;  // binary heaps ordered by CallLater
-  std::vector<Call*> realCalls_;
-  std::vector<std::unique_ptr<Call[]>> callBlocks_;
-  std::vector<Call*> freeCalls_;
-  std::uint64_t callSeq_ = 0;
-  std::size_t pendingCalls_ = 0;
-
-  std::vector<std::unique_ptr<RunningSequence>> sequences_;
-  Sequence::Handle runningHandle_;
+  std::unique_ptr<DelayedCalls> calls_;
+  std::unique_ptr<TimedSequences> sequences_;
 
   std::vector<ObjectListener*> listeners_;
 };

@@ -14,8 +14,6 @@ namespace mr {
 
 namespace {
 
-constexpr int kPhysicsSlot = 0;  // facility data slot of the objects
-
 // A solid pair counts as touching while its deepest point is at most this far apart: resting
 // contacts hover around zero.
 constexpr float kSolidSlop = 0.01f;
@@ -1034,13 +1032,13 @@ void Physics::Impl::deliverTo(const ContactSide& me, const bool& gone, const Con
 }
 
 const std::vector<Component*>& Physics::Impl::listenersOf(GameObject& o) {
-  auto* r = static_cast<ContactListeners*>(o.facilityData(kPhysicsSlot));
+  ContactListeners* r = o.facilitySlots().contacts;
   if (!r) {
     auto rec = std::make_unique<ContactListeners>();
     rec->index = listenerRecords.size();
     r = rec.get();
     listenerRecords.push_back(std::move(rec));
-    o.setFacilityData(kPhysicsSlot, r);
+    o.facilitySlots().contacts = r;
   }
   if (r->componentCount != o.components().size()) {
     r->componentCount = o.components().size();
@@ -1052,9 +1050,9 @@ const std::vector<Component*>& Physics::Impl::listenersOf(GameObject& o) {
 }
 
 void Physics::Impl::onDestroying(GameObject& o) {
-  auto* r = static_cast<ContactListeners*>(o.facilityData(kPhysicsSlot));
+  ContactListeners* r = o.facilitySlots().contacts;
   if (!r) return;
-  o.setFacilityData(kPhysicsSlot, nullptr);
+  o.facilitySlots().contacts = nullptr;
   const std::size_t i = r->index;
   if (i + 1 != listenerRecords.size()) {
     std::swap(listenerRecords[i], listenerRecords.back());

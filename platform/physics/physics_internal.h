@@ -124,7 +124,7 @@ struct CarRig {
 };
 
 // The components of an object that hear contacts (the facility's own never do), kept on the
-// object in facility data slot 0 and refreshed when components are added.
+// object in its facility slot and refreshed when components are added.
 struct ContactListeners {
   std::size_t componentCount = static_cast<std::size_t>(-1);
   std::vector<Component*> list;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/log/log.h"
 
@@ -79,7 +80,8 @@ struct Tweens::Running {
   float cs[3] = {1, 1, 1};
 };
 
-struct Tweens::PerObject {
+struct TweenObjectState {
+  static constexpr std::uint32_t kNone = Tweens::kNone;
   std::uint32_t slot[3] = {kNone, kNone, kNone};  // the running tween of each kind
   // The Euler angles the last rotation tween left (0..360), with the rotation they made. The
   // engine reads angles back from the rotation alone, so -100 about x comes back as 280 with y and
@@ -227,14 +229,21 @@ TweenHandle TweenBuilder::start() && {
 
 // ---------------------------------------------------------------- facility
 
+// The tweens' part in the frame: they move after the sequences, and an object's tweens end with it.
+class TweenFacility final : public Facility, public ObjectListener {
+ public:
+  explicit TweenFacility(App& app) : tweens(app) { app.world().addListener(this); }
+  void afterSequences() override { tweens.afterSequences(); }
+  void onDestroying(GameObject& object) override { tweens.onDestroying(object); }
+  Tweens tweens;
+};
+
 Tweens& Tweens::of(App& app) {
-  if (Tweens* t = app.facility<Tweens>()) return *t;
-  return app.addFacility(std::unique_ptr<Tweens>(new Tweens(app)));
+  if (TweenFacility* f = app.facility<TweenFacility>()) return f->tweens;
+  return app.addFacility(std::make_unique<TweenFacility>(app)).tweens;
 }
 
-Tweens::Tweens(App& app) : app_(app) {
-  app_.world().addListener(this);
-}
+Tweens::Tweens(App& app) : app_(app) {}
 
 Tweens::~Tweens() = default;
 
@@ -342,7 +351,7 @@ const Tweens::Running* Tweens::find(std::uint32_t slot, std::uint32_t generation
 }
 
 Tweens::PerObject* Tweens::perObject(const GameObject& o) const {
-  return static_cast<PerObject*>(o.facilityData(kDataSlot));
+  return o.facilitySlots().tweens;
 }
 
 Tweens::PerObject& Tweens::perObjectMaking(GameObject& o) {
@@ -356,7 +365,7 @@ Tweens::PerObject& Tweens::perObjectMaking(GameObject& o) {
     p = perObjects_.back().get();
   }
   *p = PerObject{};
-  o.setFacilityData(kDataSlot, p);
+  o.facilitySlots().tweens = p;
   return *p;
 }
 
@@ -386,7 +395,7 @@ void Tweens::kill(Running& r) {
 }
 
 void Tweens::release(GameObject& object, PerObject* p) {
-  object.setFacilityData(kDataSlot, nullptr);
+  object.facilitySlots().tweens = nullptr;
   freePerObjects_.push_back(p);
 }
 

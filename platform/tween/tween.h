@@ -27,13 +27,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/app.h"
 #include "platform/engine/object.h"
-#include "platform/engine/world.h"
 #include "platform/math/math.h"
 #include "platform/tween/easing.h"
 
 namespace mr {
+
+class App;
 
 enum class TweenKind : std::uint8_t { Move, Rotate, Scale };
 // To: to the value. By: move and rotate by the value, scale multiplied by it, from the start
@@ -148,12 +148,12 @@ class [[nodiscard]] TweenBuilder {
   TweenRequest request_;
 };
 
-class Tweens final : public Facility, public ObjectListener {
+class Tweens final {
  public:
   // The app's tween facility, created on first use (and only so: the app destroys it after its
   // world, which is why it never has to leave the world's listeners itself).
   static Tweens& of(App& app);
-  ~Tweens() override;
+  ~Tweens();
   Tweens(const Tweens&) = delete;
   Tweens& operator=(const Tweens&) = delete;
 
@@ -230,21 +230,21 @@ class Tweens final : public Facility, public ObjectListener {
   // Tweens running now, delayed and paused ones included.
   std::size_t count() const { return live_; }
 
-  void afterSequences() override;
-  void onDestroying(GameObject& object) override;
-
  private:
   friend class TweenHandle;
+  friend class TweenFacility;  // the frame loop's and the world's side, in tween.cpp
+  friend struct TweenObjectState;
   struct Running;
-  struct PerObject;
+  using PerObject = TweenObjectState;
   struct Slot {
     std::uint32_t generation = 1;
     std::uint32_t index = kNone;  // into running_, kNone when free
   };
   static constexpr std::uint32_t kNone = 0xffffffffu;
-  static constexpr int kDataSlot = 1;  // GameObject::facilityData slot of the tweens
 
   explicit Tweens(App& app);
+  void afterSequences();
+  void onDestroying(GameObject& object);
   TweenBuilder one(ObjectArg o, TweenKind kind, TweenMode mode, Axes axes, float v) {
     return tween(o, kind, mode, axes, Vec3{v, v, v});
   }
