@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short missions
 
 usage:
-  milkrun [--size WxH] [--fullscreen] [--no-shadows] [--save-dir DIR | --fresh] [--stats]
+  milkrun [--size WxH] [--fullscreen] [--no-shadows] [--no-ui] [--save-dir DIR | --fresh] [--stats]
                                 play the game in a window (without a display: the bundled demo,
                                 played headless, and what happened)
   milkrun --window --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N] [--stats]
@@ -30,6 +30,7 @@ usage:
 --size WxH        the window's size in pixels (default 1280x720)
 --fullscreen      start fullscreen (F11 switches)
 --no-shadows      draw without the sun's shadows (cheaper)
+--no-ui           draw the 3D world alone, without the screen layer (menus, HUD, dialogs)
 --stats           at exit, one JSON line on standard error: the frames drawn and the median, 95th
                   percentile and worst frame times in ms (game logic, drawing, whole frame)
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
       desktop.window.fullscreen = true;
     } else if (a == "--no-shadows") {
       desktop.shadows = false;
+    } else if (a == "--no-ui") {
+      desktop.screenLayer = false;
     } else if (a == "--stats") {
       desktop.stats = true;
     } else if (a == "--size") {

@@ -60,6 +60,7 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     return outcome;
   }
   renderer->settings().shadows = desktop.shadows;
+  renderer->settings().screenLayer = desktop.screenLayer;
 
   const bool played = options.script.empty();
   runner::Runner runner(options, err);

@@ -15,7 +15,8 @@ namespace mr::desktop {
 struct DesktopOptions {
   WindowOptions window;
   bool shadows = true;
-  bool stats = false;  // one JSON line of frame times on the error stream at exit
+  bool screenLayer = true;  // false: the 3D world alone
+  bool stats = false;       // one JSON line of frame times on the error stream at exit
 };
 
 // The result of a run: `opened` is false when there was no display to open a window on (the

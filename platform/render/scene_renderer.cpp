@@ -148,6 +148,7 @@ struct SceneRenderer::Impl {
   bool init(const std::filesystem::path& table, std::string& error) {
     if (!materials.load(table, error)) return false;
     if (!font.load(render::FontAtlas::defaultFont(), 48, error)) return false;
+    if (!screen.init(table.parent_path() / "ui" / "sprites.json", err, error)) return false;
     if (!(meshProgram =
               render::buildProgram(render::shaders::kMeshVertex, render::shaders::kMeshFragment, error)))
       return false;
@@ -591,7 +592,7 @@ struct SceneRenderer::Impl {
     glDepthMask(GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    screen.draw(world, {width, height, &font, fontTexture});
+    if (settings.screenLayer) screen.draw(world, {width, height, &font, fontTexture});
     glBindVertexArray(0);
     glDisable(GL_BLEND);
   }

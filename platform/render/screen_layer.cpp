@@ -1,11 +1,175 @@
 #include "platform/render/screen_layer.h"
 
+#include <cstddef>
+
+#include "platform/render/gl.h"
+#include "platform/screen/draw_list.h"
+
 namespace mr::render {
 
-ScreenLayer::ScreenLayer() = default;
-ScreenLayer::~ScreenLayer() = default;
+namespace {
 
-// The canvases are not drawn yet: the 3D world shows on its own.
-void ScreenLayer::draw(const World& /*world*/, const ScreenContext& /*context*/) {}
+constexpr const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aFill;
+layout(location = 5) in vec4 aFill2;
+layout(location = 6) in vec4 aLine;
+layout(location = 7) in vec4 aParams;
+layout(location = 8) in vec4 aClip;
+layout(location = 9) in vec4 aCut;
+uniform vec2 uScreen;
+out vec2 vPos, vLocal, vHalf, vUv;
+out vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
+void main() {
+  vPos = aPos; vLocal = aLocal; vHalf = aHalf; vUv = aUv;
+  vFill = aFill; vFill2 = aFill2; vLine = aLine; vParams = aParams; vClip = aClip; vCut = aCut;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// params: kind (0 shape, 1 glyph), corner radius (negative: a circle of that radius), outline
+// width, blur (a soft shadow). Distances are in the shape's own units; fwidth turns them into
+// pixels, so the edge is one pixel wide at every size.
+constexpr const char* kFragment = R"(#version 330 core
+in vec2 vPos, vLocal, vHalf, vUv;
+in vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
+uniform sampler2D uAtlas;
+out vec4 outColour;
+float roundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + vec2(r);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+  if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x > vClip.z || vPos.y > vClip.w) discard;
+  if (vParams.x > 0.5) {
+    float d = texture(uAtlas, vUv).r;
+    float w = max(fwidth(d) * 0.7, 1e-4);
+    float a = smoothstep(0.5 - w, 0.5 + w, d);
+    outColour = vec4(vFill.rgb, vFill.a * a);
+    if (outColour.a <= 0.002) discard;
+    return;
+  }
+  vec2 f = (vLocal + vHalf) / max(2.0 * vHalf, vec2(1e-4));
+  bool cut = vCut.x > 0.0 || vCut.y < 1.0 || vCut.z > 0.0 || vCut.w < 1.0;
+  if (cut && (f.x < vCut.x || f.x > vCut.y || f.y < vCut.z || f.y > vCut.w)) discard;
+  float r = vParams.y;
+  float d = r < 0.0 ? length(vLocal) + r : roundBox(vLocal, vHalf, r);
+  float aa = max(fwidth(d), 1e-4);
+  float soft = vParams.w;
+  float cover = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d / aa, 0.0, 1.0);
+  vec4 fill = mix(vFill, vFill2, clamp(1.0 - f.y, 0.0, 1.0));
+  vec4 colour = fill;
+  if (vParams.z > 0.0) {
+    float inner = clamp(0.5 - (d + vParams.z) / aa, 0.0, 1.0);
+    colour = mix(vLine, fill, inner);
+  }
+  outColour = vec4(colour.rgb, colour.a * cover);
+  if (outColour.a <= 0.002) discard;
+}
+)";
+
+}  // namespace
+
+struct ScreenLayer::Impl {
+  screen::TextAtlas atlas;
+  std::unique_ptr<screen::ScreenBuilder> builder;
+  screen::DrawList list;
+  GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+  GLint screenUniform = -1;
+  bool ready = false;
+};
+
+ScreenLayer::ScreenLayer() : impl_(std::make_unique<Impl>()) {}
+
+ScreenLayer::~ScreenLayer() {
+  if (impl_->ready) {
+    glDeleteProgram(impl_->program);
+    glDeleteVertexArrays(1, &impl_->vao);
+    glDeleteBuffers(1, &impl_->vbo);
+    glDeleteTextures(1, &impl_->texture);
+  }
+}
+
+bool ScreenLayer::init(const std::filesystem::path& spriteTable, std::ostream& err, std::string& error) {
+  screen::SpriteTable sprites;
+  if (!sprites.load(spriteTable.string(), error)) return false;
+  if (!impl_->atlas.load(screen::TextAtlas::defaultRegular(), screen::TextAtlas::defaultBold(),
+                         screen::TextAtlas::defaultIcons(), error))
+    return false;
+  impl_->program = buildProgram(kVertex, kFragment, error);
+  if (!impl_->program) return false;
+  impl_->screenUniform = glGetUniformLocation(impl_->program, "uScreen");
+  impl_->builder = std::make_unique<screen::ScreenBuilder>(std::move(sprites), impl_->atlas, err);
+
+  glGenVertexArrays(1, &impl_->vao);
+  glGenBuffers(1, &impl_->vbo);
+  glBindVertexArray(impl_->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl_->vbo);
+  struct Attribute {
+    int size;
+    std::size_t offset;
+  };
+  using V = screen::ScreenVertex;
+  const Attribute attributes[] = {{2, offsetof(V, x)},    {2, offsetof(V, lx)},   {2, offsetof(V, hx)},
+                                  {2, offsetof(V, u)},    {4, offsetof(V, fill)}, {4, offsetof(V, fill2)},
+                                  {4, offsetof(V, line)}, {4, offsetof(V, kind)}, {4, offsetof(V, clip)},
+                                  {4, offsetof(V, cut)}};
+  for (GLuint i = 0; i < 10; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(V),
+                          reinterpret_cast<void*>(attributes[i].offset));
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &impl_->texture);
+  glBindTexture(GL_TEXTURE_2D, impl_->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, screen::TextAtlas::kSize, screen::TextAtlas::kSize, 0, GL_RED,
+               GL_UNSIGNED_BYTE, impl_->atlas.bitmap().data());
+  impl_->atlas.clearDirty();
+  impl_->ready = true;
+  return true;
+}
+
+void ScreenLayer::draw(const World& world, const ScreenContext& context) {
+  Impl& m = *impl_;
+  if (!m.ready || context.width <= 0 || context.height <= 0) return;
+  m.builder->build(world, context.width, context.height, m.list);
+  if (m.list.vertices().empty()) return;
+  glBindTexture(GL_TEXTURE_2D, m.texture);
+  if (m.atlas.dirty()) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen::TextAtlas::kSize, screen::TextAtlas::kSize, GL_RED,
+                    GL_UNSIGNED_BYTE, m.atlas.bitmap().data());
+    m.atlas.clearDirty();
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(m.program);
+  glUniform2f(m.screenUniform, static_cast<float>(context.width), static_cast<float>(context.height));
+  glUniform1i(glGetUniformLocation(m.program, "uAtlas"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m.texture);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  const auto& v = m.list.vertices();
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(screen::ScreenVertex)), v.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+  glBindVertexArray(0);
+}
+
+std::size_t ScreenLayer::quads() const {
+  return impl_->list.quads();
+}
 
 }  // namespace mr::render

@@ -1,9 +1,15 @@
 #pragma once
 // The screen layer: what is drawn over the 3D world in window pixels (canvases, rects, sprites,
 // text). The scene renderer calls it after the 3D pass, with depth testing off and alpha
-// blending on; it may draw text from the renderer's font atlas. It reads the world and never
-// changes it.
+// blending on. It reads the world and never changes it: the draw list (platform/screen) says what
+// to draw, and this uploads it and draws it in one pass of one shader that evaluates every
+// rounded rectangle, circle and pill as a signed distance, so edges stay crisp at any window size,
+// and every glyph from the distance-field atlas of the text.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace mr {
 
@@ -26,7 +32,17 @@ class ScreenLayer {
   ScreenLayer(const ScreenLayer&) = delete;
   ScreenLayer& operator=(const ScreenLayer&) = delete;
 
+  // Reads the sprite table and the fonts and builds the shader; false with `error` set (one clear
+  // line: the file that is missing or bad) when it cannot. Needs the current GL context.
+  bool init(const std::filesystem::path& spriteTable, std::ostream& err, std::string& error);
   void draw(const World& world, const ScreenContext& context);
+  // Quads drawn in the last frame.
+  std::size_t quads() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace render

@@ -266,6 +266,15 @@ void ScreenBuilder::drawSprite(const GameObject& o, const std::string& name, con
   drawLook(toScreen, rect, missing, {1, 1, 1, tint.a}, clip, cut, out);
 }
 
+const SpriteLook* ScreenBuilder::lookOf(const GameObject& o) const {
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* image = dynamic_cast<const Image*>(c.get())) return sprites_.find(image->sprite);
+    if (const auto* sprite = dynamic_cast<const Sprite*>(c.get())) return sprites_.find(sprite->sprite);
+  }
+  return nullptr;
+}
+
 void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
   const GameObject& o = *node.object;
   const float scale = layout_.scale();
@@ -356,9 +365,14 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
   for (const auto& comp : o.components()) {
     if (!comp->enabled()) continue;
     if (const auto* label = dynamic_cast<const TextLabel*>(comp.get()); label && !label->text.empty()) {
-      Box box = r;
-      if (o.getComponent<Toggle>()) box.x1 -= std::min(r.width(), r.height() * 0.8f * 1.9f) + 12;
       TextStyle style = labelStyle(*label);
+      // Words keep clear of the rect's edge, of an icon on the left of the object's sprite and of
+      // a toggle's switch.
+      const float pad = style.size * 0.4f;
+      Box box{r.x0 + pad, r.y0 + pad * 0.7f, r.x1 - pad, r.y1 - pad * 0.7f};
+      if (const SpriteLook* look = lookOf(o); look && look->icon && look->iconPlace == IconPlace::Left)
+        box.x0 = std::max(box.x0, r.x0 + r.height() * 0.9f);
+      if (o.getComponent<Toggle>()) box.x1 -= std::min(r.width(), r.height() * 0.8f * 1.9f) + 12;
       drawText(toScreen, box, label->text, style, tinted(label->color), own, out);
     } else if (const auto* mesh = dynamic_cast<const TextMesh*>(comp.get()); mesh && !mesh->text.empty()) {
       TextStyle style;

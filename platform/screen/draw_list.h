@@ -88,6 +88,7 @@ class ScreenBuilder {
   void drawSprite(const GameObject& o, const std::string& name, const Affine2& toScreen, const Box& rect,
                   Color tint, const Box& clip, const Box& cut, DrawList& out);
   void drawOverlays(App& app, DrawList& out);
+  const SpriteLook* lookOf(const GameObject& o) const;
 
   SpriteTable sprites_;
   TextAtlas& atlas_;

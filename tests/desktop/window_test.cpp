@@ -90,7 +90,7 @@ double changed(const Shot& a, const Shot& b, double x0, double y0, double x1, do
 
 TEST(WindowTest, LevelOneShowsSkyGroundAndThePlayersCar) {
   ScratchDir dir;
-  RunResult r = runWindowed(dir, level1Script(dir, ""), {"--fresh", "--stats"});
+  RunResult r = runWindowed(dir, level1Script(dir, ""), {"--fresh", "--stats", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   Shot a = load(dir.path() / "a.png");
   ASSERT_EQ(a.width, 1280);
@@ -126,7 +126,7 @@ TEST(WindowTest, TheSeaScrollsAndStandsStillWhenItsScrollingStops) {
                                 shotStep(dir, "a.png") + R"(, {"frames": 15}, )" + shotStep(dir, "b.png") +
                                 ", " + stop + R"(, {"frames": 1}, )" + shotStep(dir, "c.png") +
                                 R"(, {"frames": 15}, )" + shotStep(dir, "d.png") + "]}",
-                            {"--fresh", "--size", "640x360"});
+                            {"--fresh", "--size", "640x360", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   Shot a = load(dir.path() / "a.png"), b = load(dir.path() / "b.png");
   Shot c = load(dir.path() / "c.png"), d = load(dir.path() / "d.png");
@@ -150,8 +150,8 @@ TEST(WindowTest, TheTraceInAWindowIsTheHeadlessOne) {
 
 TEST(WindowTest, TheMainMenuIsDrawn) {
   ScratchDir dir;
-  RunResult r =
-      runWindowed(dir, R"({"steps": [{"frames": 5}, )" + shotStep(dir, "menu.png") + "]}", {"--fresh"});
+  RunResult r = runWindowed(dir, R"({"steps": [{"frames": 5}, )" + shotStep(dir, "menu.png") + "]}",
+                            {"--fresh", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   Shot s = load(dir.path() / "menu.png");
   ASSERT_EQ(s.width, 1280);
@@ -164,7 +164,7 @@ TEST(WindowTest, AMaterialNoTableKnowsIsMagentaAndReportedOnce) {
   RunResult r = runWindowed(dir, level1Script(dir, R"(,
     {"set": {"object": "Body", "component": "MeshRenderer", "field": "materials", "value": ["NoSuchPaint"]}},
     {"frames": 3}, )" + shotStep(dir, "c.png")),
-                            {"--fresh", "--size", "640x360"});
+                            {"--fresh", "--size", "640x360", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   Shot c = load(dir.path() / "c.png");
   ASSERT_EQ(c.width, 640);
