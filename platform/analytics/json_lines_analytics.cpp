@@ -36,17 +36,39 @@ std::string errnoText(int err) {
   return std::system_category().message(err);
 }
 
-// Appends `text` to `file` whole or not at all: a write that stops part way is cut back off.
-bool appendWhole(const std::filesystem::path& file, const std::string& text, std::string& error) {
+int openForAppend(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// Appends `text` to `file` whole or not at all: a write that stops part way is cut back off. A file
+// that would grow past `maxBytes` is first renamed to `file`.1 (one old file is kept).
+bool appendWhole(const std::filesystem::path& file, const std::string& text, std::size_t maxBytes,
+                 std::string& error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = openForAppend(file);
   if (fd < 0) {
-    error = "cannot open " + file.string() + ": " + errnoText(errno);
+    const int err = errno;
+    error = "cannot open " + file.string() + ": " + (err == ELOOP ? "it is a symbolic link" : errnoText(err));
     return false;
   }
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && st.st_size > 0 && static_cast<std::size_t>(st.st_size) + text.size() > maxBytes) {
+    const std::filesystem::path old = file.string() + ".1";
+    if (std::rename(file.c_str(), old.c_str()) != 0) {
+      error = "cannot rename " + file.string() + " to " + old.string() + ": " + errnoText(errno);
+      ::close(fd);
+      return false;
+    }
+    ::close(fd);
+    fd = openForAppend(file);
+    if (fd < 0) {
+      error = "cannot open " + file.string() + ": " + errnoText(errno);
+      return false;
+    }
+    regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -165,7 +187,7 @@ bool JsonLinesAnalytics::write(std::string& error) {
   if (!config_.file.empty()) {
     std::string text;
     for (const std::string& l : pending_) text += l;
-    if (!appendWhole(config_.file, text, error)) return false;
+    if (!appendWhole(config_.file, text, config_.maxFileBytes, error)) return false;
   }
   pending_.clear();
   return true;

@@ -7,6 +7,10 @@
 //
 // Trace: an "analytics" line per event ("name", "params") and an "analytics_flush" line per flush
 // ("events" written, "pending" still queued, "error" when the file could not be written).
+//
+// The file never grows past maxFileBytes: before a flush would take it over, it is renamed to
+// analytics.jsonl.1 (replacing the one before) and a new file is started. A symbolic link in the
+// file's place is not followed: the flush fails (logged) and the events stay queued.
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -19,6 +23,7 @@ namespace mr {
 struct JsonLinesAnalyticsConfig {
   std::filesystem::path file;  // empty: nothing is written, events are only traced
   bool startAtLaunch = true;
+  std::size_t maxFileBytes = 4u * 1024u * 1024u;
 };
 
 class JsonLinesAnalytics : public AnalyticsService {

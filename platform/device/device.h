@@ -29,7 +29,8 @@ class Device {
   void setReachability(Reachability r) { network_ = r; }
 
   // Opens http, https and store links ("market:", "itms-apps:"), started without a shell; any other
-  // link is refused with a logged error. Headless, links are only recorded.
+  // link is refused with a logged error. A web link needs a host, a store link the app's id
+  // ("id=..." or a path part "id123"). Headless, links are only recorded.
   bool openUrl(std::string_view url);
   static bool isAllowedUrl(std::string_view url);
 

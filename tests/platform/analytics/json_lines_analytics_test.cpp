@@ -109,6 +109,47 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWhenFlushed) {
   EXPECT_EQ(traced(1, "pending"), Value(0));
 }
 
+TEST_F(AnalyticsTest, TheFileIsRotatedAtItsSizeKeepingOneOldFile) {
+  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path old = file.string() + ".1";
+  JsonLinesAnalyticsConfig config{file, true};
+  config.maxFileBytes = 1000;
+  auto& a = service(config);
+  std::size_t written = 0;
+  for (int i = 0; i < 60; ++i) {
+    a.customEvent("GamePlay", {{"LevelRestarted", " = " + std::to_string(i)}});
+    ASSERT_EQ(a.flush(), AnalyticsResult::Ok);
+    ++written;
+    EXPECT_LE(fs::file_size(file), 1000u) << i;
+  }
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_LE(fs::file_size(old), 1000u);
+  // Only two files, and together they hold the latest events in order, none cut.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+  auto lines = readLines(old);
+  const auto current = readLines(file);
+  lines.insert(lines.end(), current.begin(), current.end());
+  ASSERT_FALSE(lines.empty());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i]["params"]["LevelRestarted"], " = " + std::to_string(written - lines.size() + i));
+}
+
+TEST_F(AnalyticsTest, ASymbolicLinkInTheFilesPlaceIsNotFollowed) {
+  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path target = dir.path / "elsewhere.txt";
+  { std::ofstream(target) << "keep\n"; }
+  fs::create_symlink(target, file);
+  auto& a = service({file, true});
+  a.customEvent("GamePlay", {{"LevelCompleted", "=1"}});
+  EXPECT_EQ(a.flush(), AnalyticsResult::SinkFailed);
+  EXPECT_EQ(a.pending(), 1u);
+  EXPECT_TRUE(t.logged(LogLevel::Error, "it is a symbolic link"));
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep\n");
+}
+
 TEST_F(AnalyticsTest, WithoutAFileEventsAreOnlyTraced) {
   auto& a = AnalyticsService::of(*t.app);
   EXPECT_EQ(&AnalyticsService::of(*t.app), &a);
