@@ -354,9 +354,9 @@ int Runner::run() {
   if (options_.trace) {
     // Writing the trace over the script would lose the script.
     std::error_code ec;
-    if (std::filesystem::equivalent(*options_.trace, options_.script, ec) ||
-        std::filesystem::weakly_canonical(*options_.trace, ec) ==
-            std::filesystem::weakly_canonical(options_.script, ec)) {
+    if (!options_.script.empty() && (std::filesystem::equivalent(*options_.trace, options_.script, ec) ||
+                                     std::filesystem::weakly_canonical(*options_.trace, ec) ==
+                                         std::filesystem::weakly_canonical(options_.script, ec))) {
       err_ << options_.trace->string() << ": the trace would overwrite the script\n";
       return 2;
     }
