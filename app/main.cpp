@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short missions
 
 usage:
-  milkrun [--size WxH] [--fullscreen] [--no-shadows] [--no-ui] [--save-dir DIR | --fresh] [--stats]
+  milkrun [--size WxH] [--fullscreen] [--no-shadows] [--no-ui] [--overlay] [--save-dir DIR | --fresh] [--stats]
                                 play the game in a window (without a display: the bundled demo,
                                 played headless, and what happened)
   milkrun --window --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N] [--stats]
@@ -31,6 +31,7 @@ usage:
 --fullscreen      start fullscreen (F11 switches)
 --no-shadows      draw without the sun's shadows (cheaper)
 --no-ui           draw the 3D world alone, without the screen layer (menus, HUD, dialogs)
+--overlay         start with the debug overlay shown (F1 shows and hides it)
 --stats           at exit, one JSON line on standard error: the frames drawn and the median, 95th
                   percentile and worst frame times in ms (game logic, drawing, whole frame)
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
       desktop.screenLayer = false;
     } else if (a == "--stats") {
       desktop.stats = true;
+    } else if (a == "--overlay") {
+      desktop.overlay = true;
     } else if (a == "--size") {
       auto v = value(argv[i]);
       long long w = 0, h = 0;

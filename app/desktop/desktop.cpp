@@ -7,6 +7,7 @@
 #include "app/desktop/frame_stats.h"
 #include "app/game_config.h"
 #include "app/game_sound.h"
+#include "platform/debug/overlay.h"
 #include "platform/render/render.h"
 
 namespace mr::desktop {
@@ -61,6 +62,8 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   }
   renderer->settings().shadows = desktop.shadows;
   renderer->settings().screenLayer = desktop.screenLayer;
+  DebugOverlay overlay(*window);
+  overlay.setVisible(desktop.overlay);
 
   const bool played = options.script.empty();
   runner::Runner runner(options, err);
@@ -69,7 +72,10 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   bool first = true;
   double logicMs = 0, drawMs = 0;
 
-  auto drawFrame = [&] { renderer->draw(runner.app().world(), window->width(), window->height()); };
+  auto drawFrame = [&] {
+    renderer->draw(runner.app().world(), window->width(), window->height());
+    overlay.draw(runner.app(), stats.recent());
+  };
 
   runner::FrameHooks hooks;
   hooks.length = [&]() -> double {
@@ -84,6 +90,7 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   hooks.after = [&] {
     logicMs = msSince(logicStart);
     window->pumpEvents();
+    if (window->overlayToggled()) overlay.toggle();
     if (window->closeRequested()) runner.app().device().quit();
     runner.app().device().setScreenSize(window->width(), window->height());
     Clock::time_point drawStart = Clock::now();

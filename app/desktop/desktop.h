@@ -17,6 +17,7 @@ struct DesktopOptions {
   bool shadows = true;
   bool screenLayer = true;  // false: the 3D world alone
   bool stats = false;       // one JSON line of frame times on the error stream at exit
+  bool overlay = false;     // start with the debug overlay shown (F1 switches it)
 };
 
 // The result of a run: `opened` is false when there was no display to open a window on (the
