@@ -151,14 +151,14 @@ TEST(WindowTest, TheTraceInAWindowIsTheHeadlessOne) {
 TEST(WindowTest, TheDebugOverlayDrawsOverTheGame) {
   ScratchDir dir;
   const std::string script = R"({"steps": [{"frames": 5}, )" + shotStep(dir, "o.png") + "]}";
-  RunResult shown = runWindowed(dir, script, {"--fresh", "--overlay"});
+  RunResult shown = runWindowed(dir, script, {"--fresh", "--overlay", "--no-ui"});
   ASSERT_EQ(shown.status, 0) << shown.err;
   Shot o = load(dir.path() / "o.png");
   // Its dark panel stands in the top left corner, where the sky was.
   auto panel = [](Shot::Px p) { return p.r < 70 && p.g < 70 && p.b < 90; };
   EXPECT_GT(o.share(0.02, 0.1, 0.3, 0.5, panel), 0.8);
   EXPECT_GT(o.share(0.6, 0, 1, 0.3, sky), 0.95);
-  RunResult hidden = runWindowed(dir, script, {"--fresh"});
+  RunResult hidden = runWindowed(dir, script, {"--fresh", "--no-ui"});
   ASSERT_EQ(hidden.status, 0) << hidden.err;
   EXPECT_LT(load(dir.path() / "o.png").share(0.02, 0.1, 0.3, 0.5, panel), 0.01);
 }
