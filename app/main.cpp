@@ -10,6 +10,7 @@
 
 #include "app/desktop/desktop.h"
 #include "app/game_config.h"
+#include "app/levels_report.h"
 #include "app/runner/runner.h"
 #include "app/runner/summary.h"
 
@@ -23,6 +24,7 @@ usage:
                                 played headless, and what happened)
   milkrun --window --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N] [--stats]
   milkrun --headless --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N]
+  milkrun --levels              play every level's win walkthrough headless and print a table
   milkrun --help | --version
 
 --window          run the script in a window: the same steps, frames and trace as headless, every
@@ -44,6 +46,7 @@ usage:
 --fps N           frames per real second (default 30); each frame is 1/N s
 --seed N          the random seed (default 1)
 --summary         after the run, print a short human summary to standard error
+--levels          level, result and time used of its limit, for each level's win walkthrough
 
 Script "start": "scene" (build index or name, default 0), "level", "network"
 ("none" | "carrier" | "local"), "screen" [w, h], "prefs" (keys stored before launch:
@@ -70,7 +73,7 @@ bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
 int main(int argc, char** argv) {
   mr::runner::Options options;
   mr::desktop::DesktopOptions desktop;
-  bool headless = false, window = false, summary = false, haveScript = false;
+  bool headless = false, window = false, summary = false, haveScript = false, levelTable = false;
   auto bad = [](const std::string& what) {
     std::cerr << "milkrun: " << what << "\n(see milkrun --help)\n";
     return 2;
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
       desktop.window.height = static_cast<int>(h);
     } else if (a == "--summary") {
       summary = true;
+    } else if (a == "--levels") {
+      levelTable = true;
     } else if (a == "--fresh") {
       options.fresh = true;
     } else if (a == "--script" || a == "--trace" || a == "--save-dir" || a == "--fps" || a == "--seed") {
@@ -152,6 +157,7 @@ int main(int argc, char** argv) {
               << "; set MILKRUN_ASSETS to the folder that holds scenes/)\n";
     return 1;
   }
+  if (levelTable) return mr::game::playLevelWalkthroughs(std::cout, std::cerr);
   if (headless && window) return bad("--headless and --window exclude each other");
   if (window && !haveScript) return bad("--window needs --script FILE");
   if (headless && !haveScript) return bad("--headless needs --script FILE");

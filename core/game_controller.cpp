@@ -9,6 +9,7 @@
 #include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 #include "services/analytics_events.h"
 
@@ -82,12 +83,11 @@ void GameController::start() {
 
   gm.i = 1;
   const int n = gm.i_CurrentLevel;
-  if (n >= 1 && n <= levels::kStoryCount) {
-    element(levels, n - 1, "levels").setActive(true);
-    if (const levels::StartPose* pose = startPose(n)) {
-      position->setLocalPosition(pose->position);
-      position->setLocalEulerAngles(pose->rotation);
-    }
+  if (n >= 1 && n <= levels::kStoryCount) element(levels, n - 1, "levels").setActive(true);
+  showBriefing(n);
+  if (const levels::StartPose* pose = startPose(n)) {
+    position->setLocalPosition(pose->position);
+    position->setLocalEulerAngles(pose->rotation);
   }
   // The pose keeps its x, z and heading; the car stands on whatever ground is there.
   placeOnGround(*position);
@@ -155,6 +155,15 @@ void GameController::OnStartLevel() {
     checkedContent_ = true;
     reportMissingContent(n);
   }
+}
+
+// The instruction panel's "Briefing" label says what the level asks, for every level.
+void GameController::showBriefing(int n) {
+  const levels::Level* l = levels::level(n);
+  GameObject* label = panel ? panel->findChild("Briefing") : nullptr;
+  if (!l || !label) return;
+  if (auto* text = label->getComponent<TextLabel>())
+    text->text = "Level " + std::to_string(n) + ": " + l->instruction;
 }
 
 void GameController::reportMissingContent(int n) {

@@ -122,6 +122,7 @@ class GameController : public Component {
  private:
   // One log error per object of the level table that the scene lacks.
   void reportMissingContent(int level);
+  void showBriefing(int level);
   void recordBestTime(int level, const char* dialogName);
   double levelStartedAt_ = -1;
   bool checkedContent_ = false;

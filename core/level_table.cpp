@@ -16,6 +16,9 @@ constexpr StartPose kPose5{{239.8f, 26.76f, 160.5f}, {0, 180, 0}};
 constexpr StartPose kPose6{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}};  // level 9 starts here too
 constexpr StartPose kPose8{{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}};
 constexpr StartPose kPose10{{256.2f, 16, 124.5f}, {-2, 0, 0}};
+// The bonus levels played in the milk van start at their own courses.
+constexpr StartPose kPose14{{-420, 1.1f, 100}, {0, -90, 0}};
+constexpr StartPose kPose15{{447.4f, 1.1f, -664.6f}, {0, 45, 0}};  // beside the trail, clear of its riders
 
 constexpr const char* kNeeds1[] = {"wining", "1", "Collider1"};
 constexpr const char* kNeeds2[] = {"wining1", "1", "Collider2"};
@@ -74,9 +77,9 @@ constexpr std::array<Level, kCount> kLevels = {{
      "Ice-cream round: pedal the tricycle along the lane and bring the ice cream to the farmer. Keep away "
      "from the dog.",
      kNeeds13},
-    {14, 2, 0, nullptr, "PlayerCar",
+    {14, 2, 0, &kPose14, "PlayerCar",
      "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.", kNeeds14},
-    {15, 1, 50, nullptr, "PlayerCar",
+    {15, 1, 50, &kPose15, "PlayerCar",
      "Figure of eight: follow the trail round both loops and over the bridge to the finish.", kNeeds15},
 }};
 

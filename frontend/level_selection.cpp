@@ -3,10 +3,12 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "frontend/screen_helpers.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
@@ -19,11 +21,24 @@ namespace {
 
 constexpr const char* kTen = "levelselection1";
 constexpr const char* kFifteen = "levelselection";
+constexpr const char* kBonusScreen = "LevelSelection15";  // the fifteen-card screen, by scene name
 
 GameObject& required(const ObjectRef& ref, const char* owner, const char* field) {
   GameObject* o = ref.get();
   if (!o) throw MissingObject(std::string(owner) + "." + field + " is not set in the scene");
   return *o;
+}
+
+}  // namespace
+
+namespace {
+
+// A card shows its level's best time under its title once the level has been won.
+void showBestTime(App& app, GameObject& card, int level) {
+  auto* label = card.getComponent<TextLabel>();
+  const std::string key = levels::bestTimeKey(level);
+  if (!label || !app.store().hasKey(key)) return;
+  label->text = "Level " + std::to_string(level) + "\nBest " + levels::formatTime(app.store().getFloat(key));
 }
 
 }  // namespace
@@ -40,12 +55,13 @@ void levelselection1::start() {
     showCard(static_cast<std::size_t>(n - 1), true);
     ++a;
     if (n == 10) frontend::setShown(next, false, kTen, "next");
-  } else if (n >= 11 && n <= 15) {
-    // Past the last card: no card at all, and no way along the row.
+  } else if (n > levels::kStoryCount && n <= levels::kCount) {
+    // A bonus level: its card is on the fifteen-card screen, which opens at it.
     i = n - 1;
     frontend::setShown(next, false, kTen, "next");
     frontend::setShown(back, false, kTen, "back");
     ++a;
+    app().scenes().load(kBonusScreen);
   } else {
     frontend::setShown(back, false, kTen, "back");
     i = 0;
@@ -55,6 +71,15 @@ void levelselection1::start() {
   for (int k = 2; k <= 10; ++k)
     if (!frontend::levelLocked(app(), k))
       frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
+  for (std::size_t k = 0; k < levels.size(); ++k)
+    if (GameObject* card = levels[k].get()) showBestTime(app(), *card, static_cast<int>(k) + 1);
+}
+
+void levelselection1::bonus() {
+  if (loadingStarted_) return;
+  ButtonClick();
+  GameManager::Instance().i_CurrentLevel = levels::kStoryCount + 1;
+  app().scenes().load(kBonusScreen);
 }
 
 void levelselection1::showCard(std::size_t index, bool shown) {
@@ -74,7 +99,10 @@ void levelselection1::select(int pNum) {
 }
 
 void levelselection1::Play() {
-  if (loadingStarted_) return;
+  // Play starts the card on screen; a locked one is refused as its own press would be.
+  const int shown = i + 1;
+  if (loadingStarted_ || frontend::levelLocked(app(), shown)) return;
+  levelselect = shown;
   ButtonClick();
   const int current = GameManager::Instance().i_CurrentLevel;
   app().log().info(std::to_string(current));
@@ -171,6 +199,7 @@ void levelselection1::describe(TypeBuilder<levelselection1>& t) {
       .field("LoadingAdText", &levelselection1::LoadingAdText)
       .field("LoadingText", &levelselection1::LoadingText)
       .method("select", &levelselection1::select)
+      .method("bonus", &levelselection1::bonus)
       .method("Play", &levelselection1::Play)
       .method("next1", &levelselection1::next1)
       .method("back1", &levelselection1::back1)
@@ -213,6 +242,7 @@ void levelselection::start() {
   for (int k = 2; k <= 15; ++k)
     if (!frontend::levelLocked(app(), k))
       frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
+  for (int k = 1; k <= levels::kCount; ++k) showBestTime(app(), card(k), k);
 }
 
 void levelselection::layout(int n) {
@@ -292,7 +322,9 @@ void levelselection::select(int pNum) {
 }
 
 void levelselection::Play() {
-  if (loadingStarted_) return;
+  const int shown = i + 1;
+  if (loadingStarted_ || frontend::levelLocked(app(), shown)) return;
+  levelselect = shown;
   loadingStarted_ = true;
   app().log().info(std::to_string(GameManager::Instance().i_CurrentLevel));
   collapse(required(play1, kFifteen, "play1"));

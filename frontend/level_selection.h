@@ -44,6 +44,8 @@ class levelselection1 : public Component {
   void stop1();
   void stop2();
   void ButtonClick();
+  // The bonus-levels button: the fifteen-card screen, opened at level 11.
+  void bonus();
   Sequence LoadingDelay();
 
   int shownIndex() const { return i; }

@@ -176,8 +176,8 @@ class Hill:
 # Hilltops under the level start poses that sit above the ground (each a little under its pose).
 HILLS = [
     Hill("HillFarm", 61, 111, 42, 84, 27.85, "south"),  # levels 2 and 4
-    Hill("MillHill", 194, 218, 66, 92, 23.45, "south"),  # level 3
-    Hill("Lookout", 226, 256, 142, 176, 25.55, "east"),  # level 5
+    Hill("MillHill", 186, 219, 60, 98, 23.45, "south"),  # level 3
+    Hill("Lookout", 230, 258, 142, 176, 25.55, "east"),  # level 5
     Hill("WaterTower", 236, 272, 104, 140, 14.8, "east"),  # level 10
     Hill("Depot", 268, 288, 78, 100, 4.5, "north"),  # level 8
     Hill("ParkGate", 240, 290, 218, 262, 6.43, "east"),  # levels 6 and 9
@@ -396,8 +396,8 @@ SOUTH_ROADS = [
     ("ParkGateLink", (323, 241), (323, 262)),
     ("ParkGateSouth", (323, 241), (323, 200)),
     ("HillFarmLink", (86, -92), (86, -120)),
-    ("MillLink", (206, -46), (206, -60)),
-    ("MillLinkEast", (206, -60), (224, -60)),
+    ("MillLink", (202.5, -55), (202.5, -60)),
+    ("MillLinkEast", (202.5, -60), (224, -60)),
     ("LookoutLink", (367, 160), (480, 160)),
     ("TowerLink", (352, 122), (352, -120)),
     ("DepotLink", (278, 124), (278, 200)),
@@ -775,7 +775,7 @@ def lay_out_courses(s):
     goal3 = at(224, 326, 1.5)
     s.move_root_keeping_children("Level3", [goal3[0], goal3[1] - 1.5, goal3[2]])
     s.place("Level3/wining2", goal3)
-    s.place("Level3/Hurdle", at(229.5, 150, 1.5))
+    s.place("Level3/Hurdle", at(226.5, 120, 1))
     s.place("Level3/TimePickups3/t1", at(222, 0, 1))
     s.place("Level3/TimePickups3/t2", at(222, 90, 1))
     s.place("Level3/TimePickups3/t3", at(222, 200, 1))
@@ -894,11 +894,14 @@ def lay_out_courses(s):
         s.place("Level10/Chase10/Enemy10_%d" % (k + 1), at(x, z, 1))
 
     # ---- level 11: the motorbike course, three quarters of the loop to the gate
-    s.place("Level11/wining6", at(-634.35 + 30, -521.213 + 30, 1.5), (0, 45, 0))
+    s.place("Level11/BikeCourse/PlayerBike", at(-634.35, -521.213, 0), (0, 45, 0))
+    s.place("Level11/wining6", at(-505, -618, 1.5), (0, 45, 0))
+    s.set_field("Level11/wining6", "BoxCollider", "size", [20, 4, 3])
 
     # ---- level 12: out of the harbour to the buoy gate
     s.place("Level12/ShipCourse/Ship", [-500, WATER_Y - 0.6 + 1, 300])
-    s.place("Level12/wining7", [-500, WATER_Y + 1.5, 720])
+    s.place("Level12/wining7", [-500, WATER_Y + 1.5, 860])
+    s.set_field("Level12/wining7", "BoxCollider", "size", [24, 6, 3])
     for i, (x, z) in enumerate([(-280, 340), (-240, 340), (-240, 390), (-280, 390)]):
         if _has(s, "Level12/Chase12/EnemyRoute/P%d" % i):
             s.place("Level12/Chase12/EnemyRoute/P%d" % i, at(x, z, 0))
@@ -908,7 +911,15 @@ def lay_out_courses(s):
     # ---- level 13: the tricycle along the north lane to the farmer
     s.place("Level13/TricycleYard/ice cram cycle", at(-160, 460, 0), (0, 90, 0))
     s.place("Level13/TricycleYard/Farmer Animation", at(-30, 464, 0))
-    s.place("Level13/Attacker", at(-175, 430, 1))
+    s.place("Level13/Attacker", at(-250, 440, 1.25))
+    s.set_field("Level13/Attacker", "attack", "Target", {"ref": "Level13/TricycleYard/ice cram cycle"})
+    s.find("Level13/TricycleYard/ice cram cycle")[-1]["tag"] = "myCar"
+    # the dog is a body of its own, so that running into the kinematic tricycle is a contact
+    s.set_field("Level13/Attacker", "RigidBody", "isKinematic", False)
+    s.set_field("Level13/Attacker", "RigidBody", "mass", 30)
+    s.set_field("Level13/Attacker", "RigidBody", "useGravity", False)
+    s.set_field("Level13/Attacker", "RigidBody", "freezeRotation", True)
+    s.set_field("Level13/Attacker", "BoxCollider", "size", [1, 1.4, 1])
     s.place("Level13/SnapRail", at(-100, 470, 0.25))
     s.place("Level13/SnapCart", at(-100, 470, 1.5))
     s.place("Level13/PushZone", at(-70, 452, 1.5))
@@ -923,7 +934,10 @@ def lay_out_courses(s):
         s.place("Level14/JetSkiPark14/" + name, [p[0] - 340, p[1], p[2] - 350])
 
     # ---- level 15: the bridge sits on the trail's left loop
-    s.place("Level15/Bridge", at(243.4, -630.3, 1), (0, 45, 0))
+    # low enough that the trail's riders stay on the ground line over its planks
+    s.place("Level15/Bridge", at(243.4, -630.3, 0.75), (0, 45, 0))
+    for k in range(1, 5):
+        s.add_child("Level15/Bridge/Plank%d" % k, box("Deck", "Wood", (0, 0, 0), (6, 0.3, 2.9)))
 
 
 def _has(s, path):
@@ -936,12 +950,40 @@ def _has(s, path):
 
 def add_goals(s):
     """The bonus levels' goals and what their vehicles need to reach them."""
+    # The bike, the ship and the tricycle test their own goal volumes, as the milk van does.
+    car_goal = next(c for c in s.roots["PlayerCar"]["components"] if c["type"] == "GameWin")
+    for vehicle in ("Level11/BikeCourse/PlayerBike", "Level12/ShipCourse/Ship", "Level13/TricycleYard/ice cram cycle"):
+        s.add_component(vehicle, json.loads(json.dumps(car_goal)))
     s.add_child("Level13", obj("FarmerDelivery", at(-34, 460, 1.5), (0, 90, 0), tag="MissionCollider",
                                comps=[goal_volume((8, 4, 3))]))
     s.add_child("Level14", obj("JetSkiParkExit", at(-450, -112, 1.5), tag="MissionCollider",
                                comps=[goal_volume((12, 4, 3)), mesh("box", "Flag")]))
     s.add_child("Level15", obj("TrailFinish", at(186.863, -686.863, 1.5), (0, 45, 0), tag="MissionCollider",
                                comps=[goal_volume((10, 4, 3))]))
+
+
+def add_bonus_way(s):
+    """Level 10's game-complete dialog leads on to the bonus levels, as the next button does."""
+    s.add_child("ResultDialogs/GameCompleteDialog", obj("BonusBtn", comps=[
+        {"type": "Sprite"},
+        {"type": "SpriteButton", "fields": {"onClick": [[{"ref": "GamePlay"}, "GameController", "NextLevelBtnUp"]]}},
+        {"type": "TextLabel", "fields": {"text": "Bonus levels"}}]))
+
+
+def add_bonus_button_to_selection():
+    path = os.path.join(ROOT, "assets", "scenes", "level_selection.json")
+    with open(path) as f:
+        doc = json.load(f)
+    sel = Scene(doc)
+    sel.add_child("LevelSelection", obj("BonusLevels", comps=[
+        {"type": "Button", "fields": {"onClick": [[{"ref": "LevelSelection"}, "levelselection1", "bonus"]]}},
+        {"type": "TextLabel", "fields": {"text": "Bonus levels"}}]))
+    with open(path, "w") as f:
+        f.write(json.dumps(doc, indent=1) + "\n")
+
+
+def add_briefing(s):
+    s.add_child("Dialogs/panel", obj("Briefing", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
 
 
 def add_result_labels(s):
@@ -969,10 +1011,198 @@ def main():
     lay_out_courses(s)
     add_goals(s)
     add_result_labels(s)
+    add_briefing(s)
+    add_bonus_way(s)
     text = json.dumps(doc, indent=1) + "\n"
     with open(SCENE, "w") as f:
         f.write(text)
+    add_bonus_button_to_selection()
+    write_walkthroughs(BONUS_WIN)
+    write_campaign()
 
+
+
+
+# ---------------------------------------------------------------- the walkthroughs
+#
+# Played only with what a player does: the instruction panel's OK, the pedals and steering (the
+# autopilot works them), the bike's, ship's and tricycle's on-screen buttons, and waiting.
+
+def ap(points, speed=12, timeout=60, radius=None):
+    step = {"to": [list(p) if isinstance(p, tuple) else p for p in points], "speed": speed, "timeout": timeout}
+    if radius is not None:
+        step["radius"] = radius
+    return {"autopilot": step}
+
+
+def xz(x, z):
+    return [x, 0, z]
+
+
+def park(approach, spot_before, count_after=None, hold=1.5):
+    """Drive straight into a bay, stop on it and wait for the stage to finish."""
+    steps = [ap(approach, 12, 60), ap([spot_before], 2, 20, 0.3), {"input": {"brake": 1}}]
+    if count_after is not None:
+        steps.append({"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 8}})
+        steps.append({"input": {"brake": 0}})
+    return steps
+
+
+def stop_at(approach, marker, count_after):
+    """Drive to a delivery stop, hold the van there through the cut-scene until the next stage."""
+    return [ap(approach, 13, 60), ap([marker], 6, 20, 1), {"input": {"brake": 1}},
+            {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}},
+            {"input": {"brake": 0}}]
+
+
+def hold(button, seconds):
+    return [{"pointer_down": button}, {"seconds": seconds}, {"pointer_up": button}]
+
+
+WIN = {
+    1: [ap([xz(0, 214), xz(-20, 220), xz(-256, 220), xz(-262, 200), xz(-262, -150)], 12, 90),
+        ap(["wining"], 12, 20, 1)],
+    2: [ap([xz(80, 55), xz(86, 44), xz(86, -92), xz(86, -114), xz(70, -120), xz(6, -120), xz(0, -110),
+            xz(0, 180)], 12, 110), ap(["wining1"], 10, 20, 1)],
+    3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(221, -50), xz(221, 140), xz(223, 200), xz(224, 276), xz(224, 300), xz(224, 310)], 12, 80),
+        ap(["wining2"], 10, 20, 1)],
+    4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -119), xz(56, -119.5)], 12, 60),
+        ap([xz(44, -117.5), "Spot4_0"], 3, 20, 0.5), {"input": {"brake": 1}},
+        {"until": {"until": {"game_manager": {"count": 2}}, "timeout": 8}}, {"input": {"brake": 0}},
+        ap([xz(-40, -119), xz(-56, -117.5), "Spot4_1"], 6, 30, 0.5), {"input": {"brake": 1}}],
+    5: [ap([xz(240, 152), xz(250, 152), xz(258, 160), xz(395, 160)], 12, 40),
+        ap([xz(409, 160)], 2, 20, 0.3), {"input": {"brake": 1}},
+        {"until": {"until": {"game_manager": {"count": 2}}, "timeout": 8}}, {"input": {"brake": 0}},
+        ap([xz(440, 160)], 5, 30, 1), ap([xz(451, 160)], 2, 20, 0.3), {"input": {"brake": 1}}],
+    6: [ap([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 248), xz(323, 256), xz(329, 262),
+            xz(474, 262), xz(480, 256), xz(480, 206), xz(474, 200), xz(315, 200)], 12, 70),
+        ap(["Finish Line"], 12, 20, 1)],
+    7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2)
+    + [ap([xz(-164, 320), xz(-170, 326), xz(-170, 415)], 13, 40), ap(["Finish Line"], 10, 20, 1)],
+    8: stop_at([xz(278, 100), xz(278, 194), xz(272, 200), xz(262, 200)], "Collider1", 2)
+    + stop_at([xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3)
+    + [ap([xz(218, 320), xz(-50, 320)], 14, 50), ap(["Collider8"], 6, 20, 1), {"input": {"brake": 1}}],
+    9: park([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 234), xz(323, 206), xz(317, 200),
+             xz(230, 200), xz(224, 194), xz(224, 185)], xz(224, 171), 2)
+    + park([xz(224, 75)], xz(224, 61), 3) + park([xz(224, -45)], xz(224, -59)),
+    10: [ap([xz(257, 132), xz(265, 133), xz(272, 122), xz(344, 122), xz(352, 115), xz(352, -114), xz(346, -120),
+             xz(6, -120), xz(0, -114), xz(0, -35)], 13, 100), ap(["wining5"], 8, 20)],
+    14: [ap([xz(-660, 100), xz(-680, 80), xz(-680, -180), xz(-660, -200), xz(-470, -200), xz(-450, -180)], 13, 100),
+         ap([xz(-450, -125)], 8, 20), {"input": {"throttle": 0.5, "steer": 0}}],
+    15: [ap([xz(526.274, -573.726), xz(639.411, -686.863), xz(526.274, -800.0), xz(413, -686.5), xz(300.0, -573.726)],
+            12, 100), ap([xz(205, -668.5)], 10, 30), {"input": {"throttle": 0.5, "steer": 0}}],
+}
+
+# Where a hazard ends the level; the other levels are lost on the clock.
+LOSE = {
+    3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(226, -40),
+            xz(226.5, 100)], 12, 60), {"input": {"throttle": 0.5, "steer": 0}}],
+    4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(98, -120), xz(108, -120)], 12, 60),
+        {"input": {"throttle": 0.5, "steer": 0}}],
+    5: [ap([xz(240, 152), xz(250, 152), xz(258, 160), xz(395, 160), xz(412, 154), xz(422, 153.5)], 12, 40),
+        {"input": {"throttle": 0.5, "steer": 0}}],
+}
+HAZARD = {3: "a crash into the roadblock", 4: "the closed road", 5: "a crash into the traffic",
+          13: "the dog catching the tricycle"}
+
+
+def level_start(n):
+    steps = [{"frames": 1}]
+    if n <= 10:
+        steps.append({"expect": {"active": "Instruction%d" % n}})
+    steps += [{"press": "OkButton"}, {"expect": {"game_manager": {"b_IsTimeEnable": True}}}]
+    return steps
+
+
+def no_errors():
+    return {"expect": {"not": {"trace": {"type": "log", "level": "error"}}}}
+
+
+def completed(n, timeout=20):
+    return {"until": {"until": {"trace": {"type": "analytics", "event": "GamePlay",
+                                           "params": {"LevelCompleted": "=%d" % n}}}, "timeout": timeout}}
+
+
+def failed(n, timeout):
+    return {"until": {"until": {"trace": {"type": "analytics", "event": "GamePlay",
+                                           "params": {"LevelFailed": "=%d" % n}}}, "timeout": timeout}}
+
+
+def write_script(name, description, level, steps):
+    doc = {"description": description, "start": {"scene": "Gameplay", "level": level}, "steps": steps}
+    with open(os.path.join(SCRIPTS, name), "w") as f:
+        f.write(json.dumps(doc, indent=1) + "\n")
+
+
+LIMITS = {1: 120, 2: 120, 3: 90, 4: 80, 5: 55, 6: 75, 7: 100, 8: 110, 9: 125, 10: 105, 11: 90, 12: 105,
+          13: 105, 14: 120, 15: 110}
+
+
+def write_walkthroughs(extra_win):
+    os.makedirs(SCRIPTS, exist_ok=True)
+    wins = dict(WIN)
+    wins.update(extra_win)
+    for n in range(1, 16):
+        if n not in wins:
+            continue
+        end = [completed(n, LIMITS[n] if n in (12, 13) else 20)]
+        if n == 10:
+            end.append({"expect": {"active": "GameCompleteDialog"}})
+        else:
+            end.append({"expect": {"active": "LevelCompleteDialog"}})
+        write_script("level-%02d-win.json" % n,
+                     "Level %d won from its start as a player plays it: the instruction panel's OK, then the "
+                     "course along the roads to the level's goal." % n, n,
+                     level_start(n) + wins[n] + end + [no_errors()])
+    for n in range(1, 16):
+        steps = level_start(n)
+        if n in LOSE:
+            steps += LOSE[n] + [failed(n, 10), {"expect": {"active": "GameOverDialog"}}]
+            how = HAZARD[n]
+        elif n == 13:
+            steps += [failed(n, 60), {"expect": {"active": "GameOverDialog"}}]
+            how = HAZARD[n]
+        else:
+            steps += [failed(n, LIMITS[n] + 10), {"expect": {"active": "TimeOverDialog"}}]
+            how = "the clock running out while the player waits"
+        write_script("level-%02d-lose.json" % n, "Level %d lost from its start: %s." % (n, how), n, steps + [no_errors()])
+
+
+def write_campaign():
+    """A fresh install from its first launch through levels 1 to 10, each unlocking the next."""
+    steps = [{"frames": 1}, {"expect": {"all": [{"scene": "MainMenu"}, {"active": "PolicyPanel"}]}},
+             {"press": "AcceptBtn"}, {"press": "PolicyAccept"}, {"expect": {"active": "BtnPlay"}},
+             {"seconds": 3.6}, {"press": "BtnPlay"}, {"until": {"until": {"scene": "LevelSelection"}, "timeout": 2}},
+             {"frames": 1}, {"press": "Card1"}]
+    for n in range(1, 11):
+        steps += [{"until": {"until": {"scene": "Gameplay"}, "timeout": 6}},
+                  {"expect": {"game_manager": {"i_CurrentLevel": n}}}]
+        steps += level_start(n) + WIN[n] + [completed(n)]
+        if n % 3 == 0:
+            # every third win asks for a rating; the player says not now
+            steps += [{"expect": {"active": "RateUsPopup"}}, {"press": "NotNowBtn"}]
+        if n < 10:
+            steps += [{"expect": {"prefs": {"LEVEL_%d_LOCKED" % (n + 1): 0}}}, {"seconds": 1.2},
+                      {"press": "NextBtn"}, {"until": {"until": {"scene": "LevelSelection"}, "timeout": 3}},
+                      {"frames": 1}, {"expect": {"all": [{"active": "Card%d" % (n + 1)}, {"inactive": "Lock%d" % (n + 1)}]}},
+                      {"press": "Card%d" % (n + 1)}]
+        else:
+            steps += [{"seconds": 1.2}, {"expect": {"active": "GameCompleteDialog"}}]
+    doc = {"description": "A fresh install played as a player: the privacy panel, the menu, level selection, then "
+                          "levels 1 to 10 won in order, each unlocking the next, to the game-complete dialog.",
+           "steps": steps + [no_errors()]}
+    with open(os.path.join(SCRIPTS, "campaign.json"), "w") as f:
+        f.write(json.dumps(doc, indent=1) + "\n")
+
+
+BONUS_WIN = {
+    # the motorbike on its buttons: full throttle, a right turn at each corner of the course
+    11: [{"pointer_down": "Forward"}, {"seconds": 15.5}] + hold("Right", 1) + [{"seconds": 10.5}] + hold("Right", 1),
+    # the ship's lever in its medium band, straight out of the harbour to the buoy gate
+    12: [{"frames": 2}, {"slider": {"object": "Lever", "value": 0.2}}],
+    # the tricycle pedalled along the ice-cream lane to the farmer
+    13: [{"pointer_down": "TricycleForward"}],
+}
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -44,9 +44,8 @@ TEST(LevelSelectionTest, TheRowOpensAtTheLevelLastPlayed) {
     int index;
   };
   const Case cases[] = {
-      {1, {1}, true, false, 0},   {0, {1}, true, false, 0},    {16, {1}, true, false, 0},
-      {2, {2}, true, true, 1},    {4, {4}, true, true, 3},     {9, {9}, true, true, 8},
-      {10, {10}, false, true, 9}, {11, {1}, false, false, 10}, {15, {1}, false, false, 14},
+      {1, {1}, true, false, 0}, {0, {1}, true, false, 0}, {16, {1}, true, false, 0},  {2, {2}, true, true, 1},
+      {4, {4}, true, true, 3},  {9, {9}, true, true, 8},  {10, {10}, false, true, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
@@ -184,11 +183,26 @@ TEST(LevelSelectionTest, TheChosenLevelTravelsInMemoryAndOfflineTheCaptionSaysSo
   EXPECT_EQ(g.gm().i_CurrentLevel, 3);
 }
 
-TEST(LevelSelectionTest, PlayWithoutAChoiceHandsOverTheSceneValueAndReportsTheCurrentLevel) {
-  FrontendGame g("MainMenu", menu(4));
+TEST(LevelSelectionTest, PlayOnALockedCardDoesNothing) {
+  FrontendGame g("MainMenu", menu(4));  // a fresh install: level 4 is locked
   toLevelSelection(g);
+  g.frames(1);
+  ASSERT_EQ(g.press("PlayLevel"), "");
+  EXPECT_FALSE(g.active("loading"));
+  g.seconds(4.2);
+  EXPECT_EQ(g.app().scenes().activeName(), "LevelSelection");
+}
+
+TEST(LevelSelectionTest, PlayStartsTheCardOnScreenAndReportsTheCurrentLevel) {
+  // Level 4 unlocked: the first-run locks were written long ago and level 4 has been reached since.
+  FrontendGame::Options unlocked = menu(4);
+  unlocked.prefs["first_time_lock_items"] = 1;
+  FrontendGame g("MainMenu", std::move(unlocked));
+  toLevelSelection(g);
+  g.frames(1);  // the screen has laid out its row at card 4
   levelselection1& s = g.only<levelselection1>();
   ASSERT_EQ(s.levelselect, 1);  // as the scene sets it
+  ASSERT_EQ(s.shownIndex(), 3);
   g.noticed.clear();
   ASSERT_EQ(g.press("PlayLevel"), "");
   EXPECT_EQ(g.reports(), std::vector<std::string>{"LevelsSelection LevelsSelected=Selected Level = 4"});
@@ -197,7 +211,7 @@ TEST(LevelSelectionTest, PlayWithoutAChoiceHandsOverTheSceneValueAndReportsTheCu
     EXPECT_TRUE(isCollapsed(g.object(name))) << name;
   g.seconds(4.2);
   EXPECT_EQ(g.app().scenes().activeName(), "Gameplay");
-  EXPECT_EQ(g.gm().i_CurrentLevel, 1);
+  EXPECT_EQ(g.gm().i_CurrentLevel, 4);  // the card on screen, not the scene's value
 }
 
 TEST(LevelSelectionTest, WithoutTheManagersTheLoadingGoesOnSilently) {
@@ -222,6 +236,26 @@ TEST(LevelSelectionTest, BackGoesToTheMenu) {
 
 float cardX(FrontendGame& g, int k) {
   return g.object("Level" + std::to_string(k)).position().x;
+}
+
+TEST(LevelSelectionTest, ABonusLevelOpensTheFifteenCardScreenAtItsCard) {
+  for (int level : {11, 15}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    FrontendGame g("LevelSelection", at(level));
+    g.frames(2);
+    EXPECT_EQ(g.app().scenes().activeName(), "LevelSelection15");
+    g.seconds(1.5);
+    EXPECT_NEAR(cardX(g, level), 0, 1e-3);
+  }
+}
+
+TEST(LevelSelectionTest, TheBonusButtonLeadsToLevelEleven) {
+  FrontendGame g("LevelSelection");
+  g.frames(1);
+  ASSERT_EQ(g.press("BonusLevels"), "");
+  g.frames(1);
+  EXPECT_EQ(g.app().scenes().activeName(), "LevelSelection15");
+  EXPECT_EQ(g.gm().i_CurrentLevel, 11);
 }
 
 TEST(FifteenCardRowTest, TheRowLaysItselfOutForTheLevelLastPlayed) {
@@ -351,7 +385,7 @@ TEST(FifteenCardRowTest, TheProgressBarIsFullExactlyWhenTheLoadIsDone) {
   EXPECT_FLOAT_EQ(fill.clipRect.height, 1);
 }
 
-TEST(FifteenCardRowTest, PlayHandsOverTheSceneValueAndSendsNothing) {
+TEST(FifteenCardRowTest, PlayStartsTheCardOnScreenAndSendsNothing) {
   FrontendGame g("LevelSelection15", at(6));
   g.seconds(1.2);
   g.only<levelselection>().Play();
@@ -360,7 +394,7 @@ TEST(FifteenCardRowTest, PlayHandsOverTheSceneValueAndSendsNothing) {
     EXPECT_TRUE(isCollapsed(g.object(name))) << name;
   g.seconds(0.5);
   EXPECT_EQ(g.app().scenes().activeName(), "Gameplay");
-  EXPECT_EQ(g.gm().i_CurrentLevel, 1);
+  EXPECT_EQ(g.gm().i_CurrentLevel, 6);  // the card on screen
   EXPECT_TRUE(g.of("analytics", "event", "LevelsSelection").empty());
   EXPECT_TRUE(g.of("ad").empty());
 }

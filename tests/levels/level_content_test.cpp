@@ -24,6 +24,10 @@ TEST(LevelContent, EveryLevelStartsWithTheObjectsItsTableNames) {
     EXPECT_NEAR(clock, levels::limitSeconds(n), 1.0f);
     ASSERT_NE(scene.world().find("Level" + std::to_string(n)), nullptr);
     EXPECT_NE(scene.world().find(levels::level(n)->vehicle), nullptr) << levels::level(n)->vehicle;
+    GameObject* briefing = scene.world().findIncludingInactive("Briefing");
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_EQ(briefing->getComponent<TextLabel>()->text,
+              "Level " + std::to_string(n) + ": " + levels::level(n)->instruction);
   }
 }
 

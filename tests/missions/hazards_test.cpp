@@ -166,17 +166,19 @@ TEST(HazardsTest, TheAiDriverRunsOnlyWhileItsCarMoves) {
 TEST(HazardsTest, TheAttackerWalksUpStopsThePlayerAndEndsTheLevelASecondLater) {
   GameplayScene s(13);
   GameObject& attacker = s.object("Attacker");
+  // In level 13 the dog goes for the player's tricycle.
+  GameObject& rider = s.object("ice cram cycle");
   EXPECT_FLOAT_EQ(s.component<attack>("Attacker").speed, 3);
-  const float before = length(attacker.position() - s.car().position());
+  const float before = length(attacker.position() - rider.position());
   s.seconds(1);
-  const float after = length(attacker.position() - s.car().position());
+  const float after = length(attacker.position() - rider.position());
   EXPECT_NEAR(before - after, 3, 0.3);
 
-  s.collide(attacker, s.car());
+  s.collide(attacker, rider);
   attack& a = s.component<attack>("Attacker");
   EXPECT_TRUE(a.check);
   EXPECT_FLOAT_EQ(a.speed, 0);
-  EXPECT_TRUE(s.component<RigidBody>("PlayerCar").isKinematic());
+  EXPECT_TRUE(s.component<RigidBody>("ice cram cycle").isKinematic());
   EXPECT_TRUE(s.component<Animation>("Attacker").isPlaying("Attack"));
   const Vec3 stoppedAt = attacker.position();
   s.seconds(0.9);
