@@ -500,7 +500,7 @@ def build_village():
     kids.append(churns("DairyChurns", -14, 192, 4))
     kids.append(sign("VillageSign", 6, -20, 0, "Milford"))
     # the depot at the south end (level 10's goal)
-    kids.append(obj("Depot", (-18, 0, -22), (0, 90, 0), children=[
+    kids.append(obj("Depot", (100, 0, -140), (0, 0, 0), children=[
         box("Shed", "WallBlue", (0, 3, 0), (14, 6, 10), collide=True),
         box("Roof", "RoofGrey", (0, 6.3, 0), (15, 0.5, 11)),
         obj("Name", (0, 4.8, 5.2), None, None, [{"type": "TextMesh", "fields": {"text": "MILK DEPOT"}}]),
@@ -579,7 +579,7 @@ def build_park():
         for z in (214, 252):
             kids.append(tree("ParkTree%d" % i, x + (i % 3) * 3, z, 0.9 + (i % 3) * 0.15, i % 2 == 1))
             i += 1
-    kids.append(shape("Pond", "cylinder", "Water", (400, 0.05, 232), (24, 0.05, 12)))
+    kids.append(shape("Pond", "cylinder", "Water", (400, 0.05, 224), (20, 0.05, 8)))
     kids.append(box("Bandstand", "Wall", (350, 0.5, 232), (8, 1, 8), collide=True))
     kids.append(sign("ParkSign", 330, 205, 0, "Milford Park"))
     return group("Park", kids)
@@ -626,7 +626,9 @@ def build_jetski_park():
 
 
 def build_world():
-    return obj("World", children=[build_land(), build_roads(), build_village(), build_countryside(),
+    # The walls round the whole world (the south slab alone would wall off the river).
+    edge = {"type": "WorldEdge", "fields": {"size": [2000, 0, 2000]}}
+    return obj("World", comps=[edge], children=[build_land(), build_roads(), build_village(), build_countryside(),
                                   build_harbour(), build_park(), build_bike_course(), build_trail(),
                                   build_jetski_park()])
 
@@ -827,11 +829,11 @@ def lay_out_courses(s):
     s.place("Level5/BarrelTruck5/BarrelTruck", at(420, 40, 1.5))
 
     # ---- level 6: park gate -> ramp west -> East Road -> Park Road -> round the park to the finish
-    fin6 = at(300, 200, 1.5)
+    fin6 = at(350, 200, 1.5)
     s.move_root_keeping_children("Level6", [fin6[0], fin6[1] - 1.5, fin6[2]])
     s.place("Level6/Finish Line", fin6, (0, 90, 0))
-    s.place("Level6/wining4", at(400, 232, 1.5))
-    s.place("Level6/Collider6", at(440, 232, 1.5))
+    s.place("Level6/wining4", at(400, 224, 1.5))
+    s.place("Level6/Collider6", at(440, 224, 1.5))
     s.place("Level6/Barrier", at(480, 232, 1))
     s.place("Level6/Crowd", at(320, 272, 0))
     s.place("Level6/OnFoot6/Man6", at(420, 250, 1))
@@ -860,7 +862,7 @@ def lay_out_courses(s):
 
     # ---- level 8: depot -> park road (stop 1) -> east bridge (stop 2) -> north bank west (stop 3)
     s.move_root_keeping_children("Level8", at(-62, 320, 0))
-    s.place("Level8/Collider1", at(252, 200, 1.5))
+    s.place("Level8/Collider1", at(278, 186, 1.5))
     s.place("Level8/Collider4", at(224, 318, 1.5))
     s.place("Level8/Collider8", at(-62, 320, 1.5))
     s.place("Level8/Finish Line", at(-30, 340, 1.5))
@@ -882,11 +884,12 @@ def lay_out_courses(s):
         s.place("Level9/Parking9/" + name, at(x, z, 0.5))
     s.place("Level9/Route9/Collider13", at(224, -60, 1))
     s.place("Level9/Model_Trucks_Flatbed", at(240, 110, 2))
-    s.place("Level9/AICar", at(214, 120, 1))
+    # the other truck hunts the player from the far end of South Road
+    s.place("Level9/AICar", at(-200, -120, 1), (0, 90, 0))
 
     # ---- level 10: water tower -> ramp east -> Tower Link south -> South Road west -> the depot
-    s.place("Level10/wining5", at(0, -22, 1.5))
-    s.place("Level10/Route10/Collider17", at(0, -22, 1))
+    s.place("Level10/wining5", at(100, -120, 1.5), (0, 90, 0))
+    s.place("Level10/Route10/Collider17", at(100, -120, 1))
     for i, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
         if _has(s, "Level10/Chase10/EnemyRoute/P%d" % i):
             s.place("Level10/Chase10/EnemyRoute/P%d" % i, at(x, z, 0))
@@ -1006,6 +1009,7 @@ def main():
         if c["type"] == "BoxCollider":
             c.pop("fields", None)
     g["scale"] = r([2000, 1, 1000 + RIVER_Z[0]])
+    g["components"] = [c for c in g["components"] if c["type"] != "WorldEdge"]
     if not any(c["type"] == "MeshRenderer" for c in g["components"]):
         g["components"].append({"type": "MeshRenderer", "fields": {"shape": "box", "materials": [mat("Grass")]}})
     lay_out_courses(s)
@@ -1028,31 +1032,74 @@ def main():
 # Played only with what a player does: the instruction panel's OK, the pedals and steering (the
 # autopilot works them), the bike's, ship's and tricycle's on-screen buttons, and waiting.
 
+def corners(points, before=16.0, after=8.0, slow=7.0):
+    """A route split where it turns sharply: fast along the straights, slowly round each corner
+    (from `before` metres ahead of it to `after` metres past it), as a driver takes them."""
+    legs, current = [], []
+    for i, p in enumerate(points):
+        interior = 0 < i < len(points) - 1 and all(isinstance(q, list) for q in (points[i - 1], p, points[i + 1]))
+        if interior:
+            a, b = points[i - 1], points[i + 1]
+            din, dout = (p[0] - a[0], p[2] - a[2]), (b[0] - p[0], b[2] - p[2])
+            lin, lout = math.hypot(*din), math.hypot(*dout)
+            cos = (din[0] * dout[0] + din[1] * dout[1]) / max(lin * lout, 1e-6)
+            if cos < math.cos(math.radians(40)) and lin > before + 2 and lout > after + 2:
+                current.append([round(p[0] - din[0] / lin * before, 2), 0, round(p[2] - din[1] / lin * before, 2)])
+                legs.append((current, None))
+                legs.append(([p, [round(p[0] + dout[0] / lout * after, 2), 0, round(p[2] + dout[1] / lout * after, 2)]],
+                             slow))
+                current = []
+                continue
+        current.append(p)
+    if current:
+        legs.append((current, None))
+    return legs
+
+
 def ap(points, speed=12, timeout=60, radius=None):
-    step = {"to": [list(p) if isinstance(p, tuple) else p for p in points], "speed": speed, "timeout": timeout}
-    if radius is not None:
-        step["radius"] = radius
-    return {"autopilot": step}
+    """The autopilot along a route: a list of steps (fast straights, slow corners)."""
+    points = [list(p) if isinstance(p, tuple) else p for p in points]
+    steps = []
+    legs = [(points, None)]
+    for k, (leg, slow) in enumerate(legs):
+        step = {"to": leg, "speed": min(speed, slow) if slow else speed, "timeout": timeout}
+        if radius is not None and k == len(legs) - 1:
+            step["radius"] = radius
+        steps.append({"autopilot": step})
+    return steps
+
+
+def flat(steps):
+    out = []
+    for st in steps:
+        out.extend(flat(st) if isinstance(st, list) else [st])
+    return out
 
 
 def xz(x, z):
     return [x, 0, z]
 
 
-def park(approach, spot_before, count_after=None, hold=1.5):
-    """Drive straight into a bay, stop on it and wait for the stage to finish."""
-    steps = [ap(approach, 12, 60), ap([spot_before], 2, 20, 0.3), {"input": {"brake": 1}}]
+def park(route, spot, lead, count_after=None):
+    """Drive into a bay as a player does: line up `lead` (x, z) ten metres short of it, roll in
+    slowly, pull the handbrake on the bay and hold it until the stage is done."""
+    (sx, sz), (lx, lz) = spot, lead
+    d = math.hypot(sx - lx, sz - lz)
+    beyond = (sx + (sx - lx) / d * 3, sz + (sz - lz) / d * 3)
+    # Brake and handbrake stop the van on the bay; the brake is let go before it would reverse.
+    steps = ([ap(route, 12, 60)] if route else []) + [ap([xz(lx, lz)], 4, 30, 1), ap([xz(*beyond)], 3, 20, 3.6),
+             {"input": {"brake": 1, "handbrake": True}}, {"frames": 8}, {"input": {"brake": 0}}]
     if count_after is not None:
-        steps.append({"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 8}})
-        steps.append({"input": {"brake": 0}})
+        steps += [{"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 8}},
+                  {"input": {"handbrake": False}}]
     return steps
 
 
-def stop_at(approach, marker, count_after):
+def stop_at(approach, marker, count_after, speed=13):
     """Drive to a delivery stop, hold the van there through the cut-scene until the next stage."""
-    return [ap(approach, 13, 60), ap([marker], 6, 20, 1), {"input": {"brake": 1}},
+    return [ap(approach, speed, 60), ap([marker], 8, 20, 1), {"input": {"brake": 0, "handbrake": True}},
             {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}},
-            {"input": {"brake": 0}}]
+            {"input": {"handbrake": False}}]
 
 
 def hold(button, seconds):
@@ -1066,27 +1113,23 @@ WIN = {
             xz(0, 180)], 12, 110), ap(["wining1"], 10, 20, 1)],
     3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(221, -50), xz(221, 140), xz(223, 200), xz(224, 276), xz(224, 300), xz(224, 310)], 12, 80),
         ap(["wining2"], 10, 20, 1)],
-    4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -119), xz(56, -119.5)], 12, 60),
-        ap([xz(44, -117.5), "Spot4_0"], 3, 20, 0.5), {"input": {"brake": 1}},
-        {"until": {"until": {"game_manager": {"count": 2}}, "timeout": 8}}, {"input": {"brake": 0}},
-        ap([xz(-40, -119), xz(-56, -117.5), "Spot4_1"], 6, 30, 0.5), {"input": {"brake": 1}}],
-    5: [ap([xz(240, 152), xz(250, 152), xz(258, 160), xz(395, 160)], 12, 40),
-        ap([xz(409, 160)], 2, 20, 0.3), {"input": {"brake": 1}},
-        {"until": {"until": {"game_manager": {"count": 2}}, "timeout": 8}}, {"input": {"brake": 0}},
-        ap([xz(440, 160)], 5, 30, 1), ap([xz(451, 160)], 2, 20, 0.3), {"input": {"brake": 1}}],
-    6: [ap([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 248), xz(323, 256), xz(329, 262),
-            xz(474, 262), xz(480, 256), xz(480, 206), xz(474, 200), xz(315, 200)], 12, 70),
-        ap(["Finish Line"], 12, 20, 1)],
+    4: park([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -118.4), xz(58, -118.2)], (40, -117),
+            (50, -117.8), 2) + park([xz(-40, -117.8)], (-60, -117), (-50, -117.8)),
+    5: park([xz(240, 152), xz(250, 152), xz(258, 160), xz(390, 160)], (410, 160), (400, 160), 2)
+    + park([], (452, 160), (442, 160)),
+    6: [ap([xz(262, 250), xz(276, 250), xz(286, 241), xz(474, 241), xz(480, 235), xz(480, 206), xz(474, 200),
+            xz(365, 200)], 12, 70), ap(["Finish Line"], 12, 20, 1)],
     7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2)
     + [ap([xz(-164, 320), xz(-170, 326), xz(-170, 415)], 13, 40), ap(["Finish Line"], 10, 20, 1)],
-    8: stop_at([xz(278, 100), xz(278, 194), xz(272, 200), xz(262, 200)], "Collider1", 2)
-    + stop_at([xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3)
-    + [ap([xz(218, 320), xz(-50, 320)], 14, 50), ap(["Collider8"], 6, 20, 1), {"input": {"brake": 1}}],
+    8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12)
+    + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12)
+    + [ap([xz(216, 320)], 8, 20), ap([xz(-50, 320)], 16, 50), ap(["Collider8"], 8, 20, 1),
+       {"input": {"brake": 0, "handbrake": True}}],
     9: park([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 234), xz(323, 206), xz(317, 200),
-             xz(230, 200), xz(224, 194), xz(224, 185)], xz(224, 171), 2)
-    + park([xz(224, 75)], xz(224, 61), 3) + park([xz(224, -45)], xz(224, -59)),
+              xz(230, 200), xz(224, 194)], (224, 170), (224, 180), 2)
+    + park([xz(224, 85)], (224, 60), (224, 70), 3) + park([xz(224, -35)], (224, -60), (224, -50)),
     10: [ap([xz(257, 132), xz(265, 133), xz(272, 122), xz(344, 122), xz(352, 115), xz(352, -114), xz(346, -120),
-             xz(6, -120), xz(0, -114), xz(0, -35)], 13, 100), ap(["wining5"], 8, 20)],
+             xz(115, -120)], 12, 100), ap(["wining5"], 10, 20)],
     14: [ap([xz(-660, 100), xz(-680, 80), xz(-680, -180), xz(-660, -200), xz(-470, -200), xz(-450, -180)], 13, 100),
          ap([xz(-450, -125)], 8, 20), {"input": {"throttle": 0.5, "steer": 0}}],
     15: [ap([xz(526.274, -573.726), xz(639.411, -686.863), xz(526.274, -800.0), xz(413, -686.5), xz(300.0, -573.726)],
@@ -1129,7 +1172,7 @@ def failed(n, timeout):
 
 
 def write_script(name, description, level, steps):
-    doc = {"description": description, "start": {"scene": "Gameplay", "level": level}, "steps": steps}
+    doc = {"description": description, "start": {"scene": "Gameplay", "level": level}, "steps": flat(steps)}
     with open(os.path.join(SCRIPTS, name), "w") as f:
         f.write(json.dumps(doc, indent=1) + "\n")
 
@@ -1190,7 +1233,7 @@ def write_campaign():
             steps += [{"seconds": 1.2}, {"expect": {"active": "GameCompleteDialog"}}]
     doc = {"description": "A fresh install played as a player: the privacy panel, the menu, level selection, then "
                           "levels 1 to 10 won in order, each unlocking the next, to the game-complete dialog.",
-           "steps": steps + [no_errors()]}
+           "steps": flat(steps) + [no_errors()]}
     with open(os.path.join(SCRIPTS, "campaign.json"), "w") as f:
         f.write(json.dumps(doc, indent=1) + "\n")
 
