@@ -932,9 +932,11 @@ def lay_out_courses(s):
                  "SpikeBlock": (-600, -210, 1), "DropBlock": (-520, -190, 1), "UpZone": (-440, -160, 1.5)}
     for name, (x, z, up) in hazards14.items():
         s.place("Level14/" + name, at(x, z, up))
-    for name in ("JETSKI", "0A", "Dome", "JetRamp", "SlowZone14", "Tile1", "Tile2", "Tile3", "Tile4"):
-        p = s.world_of("Level14/JetSkiPark14/" + name)
-        s.place("Level14/JetSkiPark14/" + name, [p[0] - 340, p[1], p[2] - 350])
+    park14 = {"JETSKI": (-560, 35, -50), "0A": (-550, 40, -70), "Dome": (-530, 0, -50), "JetRamp": (-555, 35, -50),
+              "SlowZone14": (-520, 2, -50), "Tile1": (-534, 31, -50), "Tile2": (-528, 31, -50),
+              "Tile3": (-522, 31, -50), "Tile4": (-516, 31, -50)}
+    for name, p in park14.items():
+        s.place("Level14/JetSkiPark14/" + name, list(p))
 
     # ---- level 15: the bridge sits on the trail's left loop
     # low enough that the trail's riders stay on the ground line over its planks
@@ -1221,11 +1223,15 @@ def write_campaign():
         steps += [{"until": {"until": {"scene": "Gameplay"}, "timeout": 6}},
                   {"expect": {"game_manager": {"i_CurrentLevel": n}}}]
         steps += level_start(n) + WIN[n] + [completed(n)]
+        # a second after the result an interstitial covers it; the player closes it at its corner
+        covered = "NotNowBtn" if n % 3 == 0 else "BonusBtn" if n == 10 else "ReplayBtn"
+        steps += [{"seconds": 1.2}, {"press_blocked": {"object": covered, "by": "the interstitial advert"}},
+                  {"click_at": [1212, 68]}, {"frames": 1}]
         if n % 3 == 0:
             # every third win asks for a rating; the player says not now
             steps += [{"expect": {"active": "RateUsPopup"}}, {"press": "NotNowBtn"}]
         if n < 10:
-            steps += [{"expect": {"prefs": {"LEVEL_%d_LOCKED" % (n + 1): 0}}}, {"seconds": 1.2},
+            steps += [{"expect": {"prefs": {"LEVEL_%d_LOCKED" % (n + 1): 0}}},
                       {"press": "NextBtn"}, {"until": {"until": {"scene": "LevelSelection"}, "timeout": 3}},
                       {"frames": 1}, {"expect": {"all": [{"active": "Card%d" % (n + 1)}, {"inactive": "Lock%d" % (n + 1)}]}},
                       {"press": "Card%d" % (n + 1)}]

@@ -19,9 +19,11 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::set<std::string> kPlayerSteps = {"input",  "autopilot", "press", "pointer_down", "pointer_up",
-                                            "slider", "toggle",    "text",  "frames",       "seconds",
-                                            "until",  "expect",    "dump"};
+// A player's hands (a tap, a finger held and lifted, a click where the screen shows something,
+// the controls the autopilot works), waiting and looking.
+const std::set<std::string> kPlayerSteps = {
+    "input",  "autopilot", "press",  "press_blocked", "click_at", "pointer_down", "pointer_up", "slider",
+    "toggle", "text",      "frames", "seconds",       "until",    "expect",       "dump"};
 
 std::filesystem::path levelScripts() {
   return game::assetsFolder() / "scripts" / "levels";
