@@ -12,6 +12,11 @@ namespace mr {
 
 namespace {
 
+// The vehicle package's pedal objects, by the names the scene gives them.
+constexpr const char* kGasPedal = "Gas";
+constexpr const char* kBrakePedal = "Brake";
+constexpr const char* kHandbrakePedal = "Handbrake";
+
 // The lever is a float slider: its bands are compared as floats, so that a lever set to exactly
 // 0.3 sits on the band edge and not a hair above it.
 bool inside(float v, float lo, float hi) {

@@ -24,10 +24,11 @@ float moveTowards(float value, float target, float maxDelta) {
   return value + (target > value ? maxDelta : -maxDelta);
 }
 
+// The control of type T on an object the car was given, while that object is active.
 template <class T>
-T* findNamed(World& world, const char* name) {
-  GameObject* o = world.find(name);
-  return o ? o->getComponent<T>() : nullptr;
+T* control(const ObjectRef& ref) {
+  GameObject* o = ref.get();
+  return o && o->activeInHierarchy() ? o->getComponent<T>() : nullptr;
 }
 
 }  // namespace
@@ -307,18 +308,17 @@ void CarController::applyControls(double step) {
   bool hb = handbrake;
   const AiDriver* ai = object().getComponent<AiDriver>();
   if (!(ai && ai->isActiveAndEnabled()) && player(world()) == this) {
-    World& w = world();
-    if (auto* gas = findNamed<PedalButton>(w, kGasPedal)) t = std::max(t, std::clamp(gas->input, 0.0f, 1.0f));
-    if (auto* br = findNamed<PedalButton>(w, kBrakePedal)) b = std::max(b, std::clamp(br->input, 0.0f, 1.0f));
-    if (auto* hp = findNamed<PedalButton>(w, kHandbrakePedal)) hb = hb || hp->pressed;
+    if (auto* gas = control<PedalButton>(gasPedal)) t = std::max(t, std::clamp(gas->input, 0.0f, 1.0f));
+    if (auto* br = control<PedalButton>(brakePedal)) b = std::max(b, std::clamp(br->input, 0.0f, 1.0f));
+    if (auto* hp = control<PedalButton>(handbrakePedal)) hb = hb || hp->pressed;
     if (s == 0) {
       if (steeringWheel) {
-        if (auto* wheel = findNamed<SteeringWheel>(w, kSteeringWheelName))
+        if (auto* wheel = control<SteeringWheel>(steeringWheelControl))
           s = std::clamp(wheel->input, -1.0f, 1.0f);
       } else {
         float left = 0, right = 0;
-        if (auto* l = findNamed<PedalButton>(w, kSteerLeftButton)) left = l->input;
-        if (auto* r = findNamed<PedalButton>(w, kSteerRightButton)) right = r->input;
+        if (auto* l = control<PedalButton>(steerLeftButton)) left = l->input;
+        if (auto* r = control<PedalButton>(steerRightButton)) right = r->input;
         s = std::clamp(right - left, -1.0f, 1.0f);
       }
     }

@@ -4,9 +4,9 @@
 //
 // A car is an object with a dynamic RigidBody, a solid collider for its chassis and a
 // CarController. Its inputs are its throttle, brake, steer and handbrake fields (written by the
-// AI driver, a script or the keyboard); the player's car also reads the on-screen pedals "Gas",
-// "Brake" and "Handbrake" and, by its steering-wheel mode, the on-screen wheel or the left / right
-// buttons. Speeds are in km/h.
+// AI driver, a script or the keyboard); the player's car also reads the on-screen pedals and, by
+// its steering-wheel mode, the on-screen wheel or the left / right buttons, each an object the
+// scene gives it. Speeds are in km/h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +22,6 @@ class TypeBuilder;
 class World;
 struct CarRig;
 
-// Objects of the vehicle controls, by the names the scenes give them.
-inline constexpr const char* kGasPedal = "Gas";
-inline constexpr const char* kBrakePedal = "Brake";
-inline constexpr const char* kHandbrakePedal = "Handbrake";
-inline constexpr const char* kSteerLeftButton = "SteerLeft";
-inline constexpr const char* kSteerRightButton = "SteerRight";
-inline constexpr const char* kSteeringWheelName = "SteeringWheel";
-inline constexpr const char* kControlCanvasName = "DRVCanvas";   // the canvas of the car controls
-inline constexpr const char* kMainControlsName = "DRV_Main";     // the main on-screen controls object
-inline constexpr const char* kMainCameraName = "DRVMainCamera";  // the camera that follows the car
-
 class CarController : public Component {
  public:
   static void describe(TypeBuilder<CarController>& t);
@@ -46,6 +35,11 @@ class CarController : public Component {
   float maxReverseSpeed = 30;
   bool steeringWheel = false;  // steer from the on-screen wheel; clear: from the left / right buttons
   bool isPlayer = false;       // the player's car (otherwise the first car not driven by an AI)
+
+  // ---- the on-screen controls the player's car reads (each may be left empty) ----
+  ObjectRef gasPedal, brakePedal, handbrakePedal;  // PedalButtons
+  ObjectRef steerLeftButton, steerRightButton;     // PedalButtons of the button steering
+  ObjectRef steeringWheelControl;                  // the SteeringWheel of the wheel steering
 
   // ---- engine and chassis ----
   float motorForce = 4000;     // newtons at full throttle

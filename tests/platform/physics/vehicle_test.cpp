@@ -82,10 +82,12 @@ TEST(Vehicles, SteeringTurnsTheWayItSays) {
 TEST(Vehicles, ThePlayersCarReadsThePedalsAndAnAiCarDoesNot) {
   PhysicsWorld w;
   w.ground(400);
-  GameObject& gas = w.world().create(kGasPedal);
+  GameObject& gas = w.world().create("Gas");
   auto& pedal = gas.addComponent<PedalButton>();
   GameObject& mine = makeCar(w, "Mine", {0, 1, 0});
   GameObject& theirs = makeCar(w, "Theirs", {10, 1, 0});
+  mine.getComponent<CarController>()->gasPedal = gas.ref();
+  theirs.getComponent<CarController>()->gasPedal = gas.ref();
   theirs.addComponent<AiDriver>();  // no waypoints: it holds still
   EXPECT_EQ(CarController::player(w.world()), mine.getComponent<CarController>());
   pedal.pressed = true;
@@ -107,10 +109,14 @@ TEST(Vehicles, SteeringWheelModeChoosesTheWheelOrTheButtons) {
     SCOPED_TRACE(wheelMode ? "wheel" : "buttons");
     PhysicsWorld w;
     w.ground(400);
-    w.world().create(kSteeringWheelName).addComponent<SteeringWheel>().Steer(0.8f);
-    auto& left = w.world().create(kSteerLeftButton).addComponent<PedalButton>();
+    GameObject& wheel = w.world().create("Wheel");
+    wheel.addComponent<SteeringWheel>().Steer(0.8f);
+    GameObject& leftButton = w.world().create("Left");
+    auto& left = leftButton.addComponent<PedalButton>();
     left.pressed = true;
     CarController& car = *makeCar(w, "Car", {0, 1, 0}).getComponent<CarController>();
+    car.steeringWheelControl = wheel.ref();
+    car.steerLeftButton = leftButton.ref();
     car.steeringWheel = wheelMode;
     w.frames(30);
     EXPECT_FLOAT_EQ(car.appliedSteer(), wheelMode ? 0.8f : -1.0f);
@@ -157,7 +163,7 @@ TEST(Vehicles, TheChaseCameraFollowsUntilItsVehicleIsCleared) {
   GameObject& car = w.world().create("Car");
   car.setLocalPosition({5, 0, 5});
   car.setLocalEulerAngles({0, 90, 0});  // facing +x
-  GameObject& camObj = w.world().create(kMainCameraName);
+  GameObject& camObj = w.world().create("ChaseCam");
   auto& cam = camObj.addComponent<ChaseCamera>();
   cam.target = car.ref();
   cam.damping = 0;
