@@ -70,6 +70,8 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("steerLeftButton", &CarController::steerLeftButton)
       .field("steerRightButton", &CarController::steerRightButton)
       .field("steeringWheelControl", &CarController::steeringWheelControl)
+      .field("wheelControls", &CarController::wheelControls)
+      .field("buttonControls", &CarController::buttonControls)
       .field("motorForce", &CarController::motorForce)
       .field("brakeForce", &CarController::brakeForce)
       .field("handbrakeForce", &CarController::handbrakeForce)

@@ -211,6 +211,16 @@ void CarController::onDisable() {
   appliedThrottle_ = appliedBrake_ = appliedSteer_ = 0;
 }
 
+void CarController::update() {
+  if (!wheelControls && !buttonControls) return;
+  if (player(world()) != this) return;
+  auto show = [](const ObjectRef& ref, bool on) {
+    if (GameObject* o = ref.get(); o && o->activeSelf() != on) o->setActive(on);
+  };
+  show(wheelControls, steeringWheel);
+  show(buttonControls, !steeringWheel);
+}
+
 float CarController::speed() const {
   const RigidBody* rb = object().getComponent<RigidBody>();
   return rb ? length(rb->velocity()) * kKmh : 0.0f;
@@ -588,9 +598,14 @@ void SteeringWheel::Steer(float value) {
 }
 
 void SteeringWheel::update() {
-  if (pressed) return;
+  Slider* dial = object().getComponent<Slider>();
+  if (pressed) {
+    if (dial) input = std::clamp(dial->value(), -1.0f, 1.0f);
+    return;
+  }
   const float dt = static_cast<float>(app().time().frameTime());
   input = moveTowards(std::clamp(input, -1.0f, 1.0f), 0.0f, returnSpeed * dt);
+  if (dial) dial->setValueWithoutNotify(input);
 }
 
 // ---------------------------------------------------------------- chase camera

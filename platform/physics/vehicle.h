@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/math/math.h"
+#include "platform/ui/controls.h"
 
 namespace mr {
 
@@ -40,6 +41,9 @@ class CarController : public Component {
   ObjectRef gasPedal, brakePedal, handbrakePedal;  // PedalButtons
   ObjectRef steerLeftButton, steerRightButton;     // PedalButtons of the button steering
   ObjectRef steeringWheelControl;                  // the SteeringWheel of the wheel steering
+  // The two control sets: the player's car shows the wheel's while steeringWheel is set and the
+  // buttons' while it is clear (by switching the objects on and off).
+  ObjectRef wheelControls, buttonControls;
 
   // ---- engine and chassis ----
   float motorForce = 4000;     // newtons at full throttle
@@ -96,6 +100,7 @@ class CarController : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void update() override;
   void applyControls(double step);  // the facility's side: once per physics step
 
  private:
@@ -132,8 +137,9 @@ class AiDriver : public Component {
   double backingOff_ = 0;
 };
 
-// An on-screen pedal: while pressed its input rises towards 1, released it falls back to 0.
-class PedalButton : public Component {
+// An on-screen pedal, pressed and held with a finger (or the mouse): while the pointer is down on
+// it its input rises towards 1, let go it falls back to 0.
+class PedalButton : public Component, public PointerHandler {
  public:
   static void describe(TypeBuilder<PedalButton>& t);
   bool pressed = false;
@@ -141,11 +147,15 @@ class PedalButton : public Component {
   float sensitivity = 3;  // per second
   void PointerDown() { pressed = true; }
   void PointerUp() { pressed = false; }
+  void onPointerDown() override { PointerDown(); }
+  void onPointerUp() override { PointerUp(); }
   void update() override;
 };
 
-// The on-screen steering wheel: -1 full left .. +1 full right; released it turns back to centre.
-class SteeringWheel : public Component {
+// The on-screen steering wheel: -1 full left .. +1 full right; let go it turns back to centre.
+// With a Slider on its object (from -1 to 1) the wheel is turned by dragging it while the pointer
+// is down on it; Steer and Release do the same from code.
+class SteeringWheel : public Component, public PointerHandler {
  public:
   static void describe(TypeBuilder<SteeringWheel>& t);
   float input = 0;
@@ -153,6 +163,8 @@ class SteeringWheel : public Component {
   float returnSpeed = 2;  // per second
   void Steer(float value);
   void Release() { pressed = false; }
+  void onPointerDown() override { pressed = true; }
+  void onPointerUp() override { Release(); }
   void update() override;
 };
 
