@@ -356,7 +356,8 @@ void CarController::applyControls(double step) {
     const bool front = i < 2;
     veh.setSteeringValue(front ? rig.steering : 0.0f, i);
     veh.applyEngineForce(front ? 0.0f : engine * 0.5f, i);
-    veh.setBrake(!front && hb ? handbrakeForce : wheelBrake, i);
+    // The raycast vehicle takes a brake as the most rolling impulse a wheel may lose in one step.
+    veh.setBrake((!front && hb ? handbrakeForce : wheelBrake) * static_cast<float>(step), i);
   }
   // The wheels push before the world steps, so that the step's gravity and the suspension meet
   // in the same velocity: a car at rest reads 0 km/h, not the kick of the last suspension push.

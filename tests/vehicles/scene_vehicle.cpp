@@ -32,7 +32,7 @@ const json& objectAt(const json& objects, const std::string& path) {
   for (const json& o : objects)
     if (o.value("name", "") == head) {
       if (slash == std::string::npos) return o;
-      return objectAt(o.value("children", json::array()), path.substr(slash + 1));
+      if (o.contains("children")) return objectAt(o.at("children"), path.substr(slash + 1));
     }
   throw std::runtime_error("the gameplay scene has no object \"" + path + "\"");
 }

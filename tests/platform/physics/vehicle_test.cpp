@@ -265,3 +265,67 @@ TEST(Motorbikes, ABikeRidesRoundASquareForAMinuteWithoutFalling) {
 
 }  // namespace
 }  // namespace mr::test
+
+namespace mr::test {
+namespace {
+
+// A car whose scene values cannot work is one clear error naming it, and it stays where it is.
+TEST(Vehicles, ACarThatCannotDriveIsOneErrorNamingIt) {
+  struct Case {
+    const char* name;
+    bool collider;
+    float mass;
+    float axleHeight;  // NaN: placed from the body
+    const char* error;
+  };
+  const float fromBody = std::nanf("");
+  const Case cases[] = {
+      {"NoCollider", false, 1000, fromBody, "CarController on \"NoCollider\": it has no solid collider"},
+      {"NoMass", true, 0, fromBody, "CarController on \"NoMass\": its RigidBody has no mass"},
+      {"HighWheels", true, 1000, 2.0f, "CarController on \"HighWheels\": its wheels are above the body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    w.ground(100);
+    GameObject& o = w.world().create(c.name);
+    o.setLocalPosition({0, 2, 0});
+    if (c.collider) o.addComponent<BoxCollider>().setSize({2, 1.4f, 4.4f});
+    o.addComponent<RigidBody>().setMass(c.mass);
+    CarController& car = o.addComponent<CarController>();
+    if (!std::isnan(c.axleHeight)) car.setAxleHeight(c.axleHeight);
+    car.throttle = 1;
+    w.frames(100);
+    std::size_t errors = 0;
+    for (const LogLine& l : w.app().log().lines()) errors += l.level == LogLevel::Error;
+    EXPECT_EQ(errors, 1u);
+    EXPECT_TRUE(w.t.logged(LogLevel::Error, c.error));
+    EXPECT_TRUE(w.t.logged(LogLevel::Error, "; it cannot drive"));
+    EXPECT_NEAR(o.position().z, 0, 0.01f) << "it does not drive";
+  }
+}
+
+TEST(Vehicles, WheelsComeFromTheChassisBoxUnlessTheSceneSetsThem) {
+  PhysicsWorld w;
+  w.ground(100);
+  GameObject& o = w.world().create("Car");
+  o.setLocalPosition({0, 2, 0});
+  auto& box = o.addComponent<BoxCollider>();
+  box.setSize({2, 1.4f, 4.4f});
+  box.setCenter({0, 0.2f, 0});
+  o.addComponent<RigidBody>().setMass(1200);
+  CarController& car = o.addComponent<CarController>();
+  car.setFrontAxle(1.5f);  // the scene set this one only
+  w.frames(1);
+  EXPECT_NEAR(car.halfTrack(), 1 - car.wheelRadius * 0.3f, 1e-4f) << "the box's side, less half a tyre";
+  EXPECT_FLOAT_EQ(car.frontAxle(), 1.5f);
+  EXPECT_NEAR(car.rearAxle(), -(2.2f - car.wheelRadius), 1e-4f) << "a wheel radius inside the box's end";
+  const float sag = 9.81f / (4 * car.suspensionStiffness);
+  EXPECT_NEAR(car.axleHeight(), -0.5f + car.suspensionRest - sag, 1e-3f);
+  w.frames(100);
+  EXPECT_EQ(car.wheelsOnGround(), 4);
+  EXPECT_NEAR(o.position().y, 0.5f + car.wheelRadius, 0.02f) << "the box's bottom a wheel radius up";
+}
+
+}  // namespace
+}  // namespace mr::test
