@@ -20,6 +20,7 @@ constexpr const char* kUsage = R"(milkrun - a small 3D driving game of short mis
 
 usage:
   milkrun [--size WxH] [--fullscreen] [--no-shadows] [--no-ui] [--overlay] [--save-dir DIR | --fresh] [--stats]
+          [--record FILE]
                                 play the game in a window (without a display: the bundled demo,
                                 played headless, and what happened)
   milkrun --window --script FILE [--trace FILE] [--save-dir DIR | --fresh] [--fps N] [--seed N] [--stats]
@@ -34,6 +35,10 @@ usage:
 --no-shadows      draw without the sun's shadows (cheaper)
 --no-ui           draw the 3D world alone, without the screen layer (menus, HUD, dialogs)
 --overlay         start with the debug overlay shown (F1 shows and hides it)
+--record FILE     write the play as a script (the start, then what the player did at which frame
+                  and how long each frame took): `milkrun --headless --fresh --script FILE` plays it
+                  again; attach it to a bug report
+--trace FILE      (also for the played game) write what the game did there
 --stats           at exit, one JSON line on standard error: the frames drawn and the median, 95th
                   percentile and worst frame times in ms (game logic, drawing, whole frame)
 
@@ -117,6 +122,10 @@ int main(int argc, char** argv) {
         return bad("--size: expected WIDTHxHEIGHT in pixels, e.g. 1280x720");
       desktop.window.width = static_cast<int>(w);
       desktop.window.height = static_cast<int>(h);
+    } else if (a == "--record") {
+      auto v = value(argv[i]);
+      if (!v || v->empty()) return bad("--record needs the file to write the play to");
+      desktop.record = *v;
     } else if (a == "--summary") {
       summary = true;
     } else if (a == "--levels") {
@@ -161,12 +170,14 @@ int main(int argc, char** argv) {
   if (headless && window) return bad("--headless and --window exclude each other");
   if (window && !haveScript) return bad("--window needs --script FILE");
   if (headless && !haveScript) return bad("--headless needs --script FILE");
+  if (desktop.record && (headless || window))
+    return bad("--record records a play in the window: it goes without --headless, --window and --script");
   if (!headless && !window) {
     if (haveScript) return bad("--script needs --headless or --window");
     // The game itself, in a window; without a display, the bundled demo played headless.
     if (mr::Window::displayNamed()) {
       mr::runner::Options played = options;
-      played.trace = "/dev/null";
+      if (!played.trace) played.trace = "/dev/null";
       mr::desktop::Outcome o = mr::desktop::run(played, desktop, std::cerr);
       if (o.opened) return o.status;
     } else {

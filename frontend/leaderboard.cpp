@@ -4,7 +4,6 @@
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/scene_objects.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 
@@ -30,7 +29,7 @@ void fromList(NameTable& table, const std::vector<std::optional<std::string>>& l
 }
 
 TextLabel& label(World& world, const std::string& name) {
-  GameObject& o = requireObject(world, name);
+  GameObject& o = frontend::named(world, name, "BOARD");
   auto* l = o.getComponent<TextLabel>();
   if (!l) throw MissingObject("BOARD: \"" + name + "\" carries no text label");
   return *l;
@@ -45,7 +44,7 @@ void textfield::Play() {
   if (!typed.empty()) {
     // Stored exactly as typed: spaces and all.
     app().store().setString(Uname, typed);
-    requireField(okbutton, "textfield", "okbutton").setActive(false);
+    frontend::setShown(okbutton, false, "textfield", "okbutton");
     GameManager::Instance().playername = true;
     app().scenes().load(2);
     return;

@@ -8,7 +8,6 @@
 #include "platform/audio/audio.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/scene_objects.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphics.h"
@@ -23,6 +22,12 @@ namespace {
 constexpr const char* kTen = "levelselection1";
 constexpr const char* kFifteen = "levelselection";
 constexpr const char* kBonusScreen = "LevelSelection15";  // the fifteen-card screen, by scene name
+
+GameObject& required(const ObjectRef& ref, const char* owner, const char* field) {
+  GameObject* o = ref.get();
+  if (!o) throw MissingObject(std::string(owner) + "." + field + " is not set in the scene");
+  return *o;
+}
 
 }  // namespace
 
@@ -49,23 +54,23 @@ void levelselection1::start() {
     for (int k = 0; k <= n - 2; ++k) showCard(static_cast<std::size_t>(k), false);
     showCard(static_cast<std::size_t>(n - 1), true);
     ++a;
-    if (n == 10) requireField(next, kTen, "next").setActive(false);
+    if (n == 10) frontend::setShown(next, false, kTen, "next");
   } else if (n > levels::kStoryCount && n <= levels::kCount) {
     // A bonus level: its card is on the fifteen-card screen, which opens at it.
     i = n - 1;
-    requireField(next, kTen, "next").setActive(false);
-    requireField(back, kTen, "back").setActive(false);
+    frontend::setShown(next, false, kTen, "next");
+    frontend::setShown(back, false, kTen, "back");
     ++a;
     app().scenes().load(kBonusScreen);
   } else {
-    requireField(back, kTen, "back").setActive(false);
+    frontend::setShown(back, false, kTen, "back");
     i = 0;
     a = 0;
   }
 
   for (int k = 2; k <= 10; ++k)
     if (!frontend::levelLocked(app(), k))
-      requireEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
+      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
   for (std::size_t k = 0; k < levels.size(); ++k)
     if (GameObject* card = levels[k].get()) showBestTime(app(), *card, static_cast<int>(k) + 1);
 }
@@ -78,7 +83,7 @@ void levelselection1::bonus() {
 }
 
 void levelselection1::showCard(std::size_t index, bool shown) {
-  requireEntry(levels, index, kTen, "levels").setActive(shown);
+  frontend::listEntry(levels, index, kTen, "levels").setActive(shown);
 }
 
 void levelselection1::ButtonClick() {
@@ -89,7 +94,7 @@ void levelselection1::select(int pNum) {
   if (loadingStarted_ || frontend::levelLocked(app(), pNum)) return;
   ButtonClick();
   levelselect = pNum;
-  collapse(requireField(bg, kTen, "bg"));
+  collapse(required(bg, kTen, "bg"));
   startLoading();
 }
 
@@ -101,10 +106,10 @@ void levelselection1::Play() {
   ButtonClick();
   const int current = GameManager::Instance().i_CurrentLevel;
   app().log().info(std::to_string(current));
-  collapse(requireField(play1, kTen, "play1"));
-  collapse(requireField(next, kTen, "next"));
-  collapse(requireField(back, kTen, "back"));
-  collapse(requireField(bg, kTen, "bg"));
+  collapse(required(play1, kTen, "play1"));
+  collapse(required(next, kTen, "next"));
+  collapse(required(back, kTen, "back"));
+  collapse(required(bg, kTen, "bg"));
   startLoading();
   AnalyticsTessel::EventReport(analyticsScenes::LevelsSelection, analyticsGameEvents::LevelsSelected,
                                "Selected Level = " + std::to_string(current));
@@ -113,10 +118,10 @@ void levelselection1::Play() {
 void levelselection1::startLoading() {
   // One loading sequence per screen: a second tap on a card or on play while it runs does nothing.
   loadingStarted_ = true;
-  requireField(loading, kTen, "loading").setActive(true);
+  frontend::setShown(loading, true, kTen, "loading");
   const bool online = app().device().reachability() != Reachability::None;
-  requireField(LoadingAdText, kTen, "LoadingAdText").setActive(online);
-  requireField(LoadingText, kTen, "LoadingText").setActive(!online);
+  frontend::setShown(LoadingAdText, online, kTen, "LoadingAdText");
+  frontend::setShown(LoadingText, !online, kTen, "LoadingText");
   startSequence(LoadingDelay());
 }
 
@@ -140,12 +145,12 @@ void levelselection1::next1() {
   if (j == 0) {
     showCard(0, false);
     showCard(1, true);
-    requireField(back, kTen, "back").setActive(true);
+    frontend::setShown(back, true, kTen, "back");
   } else if (j >= 1 && j <= 7) {
     showCard(static_cast<std::size_t>(j), false);
     showCard(static_cast<std::size_t>(j + 1), true);
   } else if (j == 8) {
-    requireField(next, kTen, "next").setActive(false);
+    frontend::setShown(next, false, kTen, "next");
     showCard(8, false);
     showCard(9, true);
   } else if (j < 9 || j > 13) {
@@ -157,8 +162,8 @@ void levelselection1::next1() {
 void levelselection1::back1() {
   ButtonClick();
   const int j = i;
-  if (j == 1) requireField(back, kTen, "back").setActive(false);
-  if (j == 9) requireField(next, kTen, "next").setActive(true);
+  if (j == 1) frontend::setShown(back, false, kTen, "back");
+  if (j == 9) frontend::setShown(next, true, kTen, "next");
   if (a == 0) return;
   i = j - 1;
   if (j >= 1 && j <= 10 && static_cast<std::size_t>(j) < levels.size()) {
@@ -172,14 +177,14 @@ void levelselection1::backlevl() {
 }
 
 void levelselection1::stop() {
-  requireField(next, kTen, "next").setActive(true);
-  requireField(back, kTen, "back").setActive(true);
+  frontend::setShown(next, true, kTen, "next");
+  frontend::setShown(back, true, kTen, "back");
 }
 void levelselection1::stop1() {
-  requireField(next, kTen, "next").setActive(true);
+  frontend::setShown(next, true, kTen, "next");
 }
 void levelselection1::stop2() {
-  requireField(back, kTen, "back").setActive(true);
+  frontend::setShown(back, true, kTen, "back");
 }
 
 void levelselection1::describe(TypeBuilder<levelselection1>& t) {
@@ -236,20 +241,20 @@ void levelselection::start() {
   layout(GameManager::Instance().i_CurrentLevel);
   for (int k = 2; k <= 15; ++k)
     if (!frontend::levelLocked(app(), k))
-      requireEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
+      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
   for (int k = 1; k <= levels::kCount; ++k) showBestTime(app(), card(k), k);
 }
 
 void levelselection::layout(int n) {
   if (n < 2 || n > 15) {
-    requireField(back, kFifteen, "back").setActive(false);
+    frontend::setShown(back, false, kFifteen, "back");
     i = 0;
     a = 0;
     return;
   }
   i = n - 1;
-  requireField(next, kFifteen, "next").setActive(false);
-  requireField(back, kFifteen, "back").setActive(false);
+  frontend::setShown(next, false, kFifteen, "next");
+  frontend::setShown(back, false, kFifteen, "back");
   // The last levels sit further along: level 6 waits further out, and the cards from level 11 on
   // slide past rather than jump.
   const bool farRow = n >= 13;
@@ -268,7 +273,7 @@ void levelselection::layout(int n) {
 
 void levelselection::update() {
   if (!isok) return;
-  GameObject& fill = requireField(filling, kFifteen, "filling");
+  GameObject& fill = required(filling, kFifteen, "filling");
   auto* sprite = fill.getComponent<ClippedSprite>();
   if (!sprite) {
     isok = false;  // said once, not every frame
@@ -281,10 +286,10 @@ void levelselection::update() {
 void levelselection::next1() {
   const int j = i;
   i = j + 1;
-  if (j == 0) requireField(next, kFifteen, "next").setActive(false);
+  if (j == 0) frontend::setShown(next, false, kFifteen, "next");
   if (j >= 1 && j <= 13) {
-    requireField(next, kFifteen, "next").setActive(false);
-    requireField(back, kFifteen, "back").setActive(false);
+    frontend::setShown(next, false, kFifteen, "next");
+    frontend::setShown(back, false, kFifteen, "back");
   }
   if (j < 0 || j > 13) return;
   slideCard(j + 1, -10, 0.5);
@@ -294,10 +299,10 @@ void levelselection::next1() {
 
 void levelselection::back1() {
   if (i >= 1 && i <= 14) {
-    requireField(next, kFifteen, "next").setActive(false);
-    requireField(back, kFifteen, "back").setActive(false);
+    frontend::setShown(next, false, kFifteen, "next");
+    frontend::setShown(back, false, kFifteen, "back");
   }
-  if (a == 7) requireField(next, kFifteen, "next").setActive(true);
+  if (a == 7) frontend::setShown(next, true, kFifteen, "next");
   if (a == 0) return;
   const int j = i;
   i = j - 1;
@@ -311,8 +316,8 @@ void levelselection::select(int pNum) {
   loadingStarted_ = true;
   levelselect = pNum;
   setCardButtons(false);
-  collapse(requireField(bg, kFifteen, "bg"));
-  requireField(loading, kFifteen, "loading").setActive(true);
+  collapse(required(bg, kFifteen, "bg"));
+  frontend::setShown(loading, true, kFifteen, "loading");
   callLater("wait", 0.1);
 }
 
@@ -322,11 +327,11 @@ void levelselection::Play() {
   levelselect = shown;
   loadingStarted_ = true;
   app().log().info(std::to_string(GameManager::Instance().i_CurrentLevel));
-  collapse(requireField(play1, kFifteen, "play1"));
-  collapse(requireField(next, kFifteen, "next"));
-  collapse(requireField(back, kFifteen, "back"));
-  collapse(requireField(bg, kFifteen, "bg"));
-  requireField(loading, kFifteen, "loading").setActive(true);
+  collapse(required(play1, kFifteen, "play1"));
+  collapse(required(next, kFifteen, "next"));
+  collapse(required(back, kFifteen, "back"));
+  collapse(required(bg, kFifteen, "bg"));
+  frontend::setShown(loading, true, kFifteen, "loading");
   callLater("wait", 0.1);
 }
 
@@ -345,14 +350,14 @@ void levelselection::backlevl() {
 }
 
 void levelselection::stop() {
-  requireField(next, kFifteen, "next").setActive(true);
-  requireField(back, kFifteen, "back").setActive(true);
+  frontend::setShown(next, true, kFifteen, "next");
+  frontend::setShown(back, true, kFifteen, "back");
 }
 void levelselection::stop1() {
-  requireField(next, kFifteen, "next").setActive(true);
+  frontend::setShown(next, true, kFifteen, "next");
 }
 void levelselection::stop2() {
-  requireField(back, kFifteen, "back").setActive(true);
+  frontend::setShown(back, true, kFifteen, "back");
 }
 
 void levelselection::describe(TypeBuilder<levelselection>& t) {

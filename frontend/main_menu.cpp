@@ -9,7 +9,6 @@
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/scene_objects.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/controls.h"
 #include "services/analytics_events.h"
@@ -90,13 +89,13 @@ void MainMenu::start() {
   const bool firstOpening = store.getInt(kFirstTimeOpening, 1) == 1;
   if (firstOpening) {
     app().log().info("First Time Opening");
-    requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
+    frontend::setShown(PolicyPanel, true, "MainMenu", "PolicyPanel");
     app().time().setTimeScale(0);
     holdsTimeScale_ = true;
     store.setInt(kFirstTimeOpening, 0);
   } else {
     app().log().info("NOT First Time Opening");
-    requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(false);
+    frontend::setShown(PolicyPanel, false, "MainMenu", "PolicyPanel");
   }
 
   truck_num = 1;
@@ -160,12 +159,12 @@ void MainMenu::FunBtnUp() {
 
 void MainMenu::policy() {
   buttonClick();
-  requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
+  frontend::setShown(PolicyPanel, true, "MainMenu", "PolicyPanel");
   showMenuPanel(false);
 }
 
 void MainMenu::closePolicyPanel() {
-  requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(false);
+  frontend::setShown(PolicyPanel, false, "MainMenu", "PolicyPanel");
   app().time().setTimeScale(1);
   holdsTimeScale_ = false;
   showMenuPanel(true);
@@ -208,7 +207,7 @@ void MainMenu::quit_No() {
 }
 
 void MainMenu::moveCarousel(float dx) {
-  GameObject& row = requireObject(world(), "Experiment");
+  GameObject& row = frontend::named(world(), "Experiment", "MainMenu");
   Tweens::of(app())
       .moveTo(row, Axes::X, row.position().x + dx)
       .time(0.2)

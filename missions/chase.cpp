@@ -6,12 +6,12 @@
 #include "missions/mission_steps.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/graphics.h"
 #include "scenery/intro_rig.h"
+#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -89,7 +89,7 @@ void enemyhealth::start() {
 }
 
 float enemyhealth::playerSpeed() const {
-  GameObject& car = requireField(player, typeName(), "player");
+  GameObject& car = fieldObject(player, *this, "player");
   auto* controller = car.getComponent<CarController>();
   if (!controller) throw MissingObject("enemyhealth.player \"" + car.name() + "\" has no CarController");
   return controller->speed();
@@ -98,7 +98,8 @@ float enemyhealth::playerSpeed() const {
 void enemyhealth::update() {
   GameObject* car = player.get();
   if (!car || !car->getComponent<CarController>()) {
-    reportOnce(*this, speedReported_, "field \"player\" is no car with a CarController; speed not read");
+    scenery::reportOnce(*this, speedReported_,
+                        "field \"player\" is no car with a CarController; speed not read");
   } else {
     speedReported_ = false;
     carspeed = playerSpeed();
@@ -109,7 +110,7 @@ void enemyhealth::update() {
     const int bar = barIndex(level, k);
     // A request of an enemy this level does not have waits.
     if (!request || bar < 0) continue;
-    requireEntry(fire, bar, typeName(), "fire").setActive(true);
+    elementOf(fire, bar, *this, "fire").setActive(true);
     request = false;
   }
 }
@@ -138,8 +139,7 @@ void enemyhealth::hit(int level, int enemy, int bar) {
   }
   bool& destroyed = this->*kDestroyed[enemy - 1];
   if (health.fillAmount() <= 0 && !destroyed) {
-    requireComponent<RigidBody>(requireEntry(cars, bar - 1, typeName(), "cars"), "rigid body")
-        .setKinematic(true);
+    bodyOf(elementOf(cars, bar - 1, *this, "cars")).setKinematic(true);
     destroyed = true;
     GameManager::Instance().enemy += 1;
     callLater(kRemoval[enemy - 1], kRemoveAfter);
@@ -151,7 +151,7 @@ void enemyhealth::lowerWinObject() {
   // Once per level: again later, it would bring the win camera back and hide the pause button.
   if (winLowered_) return;
   winLowered_ = true;
-  GameObject& win = requireField(winpoint, typeName(), "winpoint");
+  GameObject& win = fieldObject(winpoint, *this, "winpoint");
   auto* rig = win.getComponent<moveup>();
   if (!rig) throw MissingObject("enemyhealth.winpoint \"" + win.name() + "\" has no moveup");
   rig->Down();
@@ -160,7 +160,7 @@ void enemyhealth::lowerWinObject() {
 void enemyhealth::removeCar(int enemy) {
   const int bar = barIndex(GameManager::Instance().i_CurrentLevel, enemy);
   if (bar < 0) return;
-  requireEntry(cars, bar - 1, typeName(), "cars").setActive(false);
+  elementOf(cars, bar - 1, *this, "cars").setActive(false);
 }
 
 void enemyhealth::wait() {

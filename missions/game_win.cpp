@@ -9,7 +9,6 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -154,7 +153,7 @@ void GameWin::reach(std::size_t row) {
       callLater("wait", g.delay);
       return;
     case Action::Stop:
-      requireComponent<RigidBody>(requireObject(world(), kTruck), "rigid body").setKinematic(true);
+      bodyOf(sceneObject(world(), kTruck)).setKinematic(true);
       this->*g.flag = true;
       if (g.fadeReset) {
         tranparancy = 0;
@@ -180,11 +179,11 @@ void GameWin::finishLine() {
   gm.f_Seconds += 6;
 
   // The camera lets the vehicle go and rises while the vehicle spins out.
-  GameObject& figure = requireField(man, typeName(), "man");
+  GameObject& figure = fieldObject(man, *this, "man");
   auto* config = figure.getComponent<ChaseCameraConfig>();
   if (!config) throw MissingObject("GameWin.man (\"" + figure.name() + "\") has no ChaseCameraConfig");
   config->setEnabled(true);
-  GameObject& camera = requireField(carcamer, typeName(), "carcamer");
+  GameObject& camera = fieldObject(carcamer, *this, "carcamer");
   Vec3 p = camera.localPosition();
   p.y += 3;
   camera.setLocalPosition(p);
@@ -192,13 +191,13 @@ void GameWin::finishLine() {
   if (!chase) throw MissingObject("GameWin.carcamer (\"" + camera.name() + "\") has no ChaseCamera");
   chase->target = {};
   chase->height = 5;
-  requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({0, 0, 2});
+  bodyOf(object()).setAngularVelocity({0, 0, 2});
   callLater("wait2", 1);
 }
 
 void GameWin::earlyEnd() {
   GameManager& gm = GameManager::Instance();
-  requireComponent<RigidBody>(requireObject(world(), kTruck), "rigid body").setKinematic(true);
+  bodyOf(sceneObject(world(), kTruck)).setKinematic(true);
   check2 = true;
   if (!gm.go_Level7) throw MissingObject("GameManager.go_Level7 refers to no object");
   gm.go_Level7->setActive(false);
@@ -207,19 +206,19 @@ void GameWin::earlyEnd() {
 }
 
 void GameWin::hide() {
-  hideHud(requireField(bar, typeName(), "bar"), controls, *this);
+  hideHud(fieldObject(bar, *this, "bar"), controls, *this);
 }
 
 void GameWin::wait() {
-  claimWin(*this, &requireComponent<RigidBody>(object(), "rigid body"));
+  claimWin(*this, &bodyOf(object()));
 }
 
 void GameWin::wait2() {
-  requireComponent<RigidBody>(object(), "rigid body").setKinematic(true);
+  bodyOf(object()).setKinematic(true);
 }
 
 float GameWin::setFade(float alpha) {
-  GameObject& o = requireField(fadeImg, typeName(), "fadeImg");
+  GameObject& o = fieldObject(fadeImg, *this, "fadeImg");
   auto* image = o.getComponent<Image>();
   if (!image) throw MissingObject("GameWin.fadeImg (\"" + o.name() + "\") has no Image");
   image->color.a = alpha;
@@ -228,7 +227,7 @@ float GameWin::setFade(float alpha) {
 
 Sequence GameWin::fadeOut() {
   AudioSystem::of(app()).setPaused(false);
-  requireField(fadeImg, typeName(), "fadeImg").setActive(true);
+  fieldObject(fadeImg, *this, "fadeImg").setActive(true);
   co_await seconds(kFadeStep);
   tranparancy += kFadeDelta;
   if (setFade(tranparancy) < 1) {
@@ -244,15 +243,15 @@ void GameWin::cutScene() {
   GameManager& gm = GameManager::Instance();
   World& w = world();
   hidePauseButton(w);
-  setLocalHeight(requireObject(w, kTruck), 100);  // out of view
-  requireField(map, typeName(), "map").setActive(false);
-  collapse(requireEntry(controls, 0, typeName(), "controls"));
-  collapse(requireEntry(controls, 1, typeName(), "controls"));
+  setLocalHeight(sceneObject(w, kTruck), 100);  // out of view
+  fieldObject(map, *this, "map").setActive(false);
+  collapse(elementOf(controls, 0, *this, "controls"));
+  collapse(elementOf(controls, 1, *this, "controls"));
   if (gm.i == 1) {
-    collapse(requireEntry(controls, 2, typeName(), "controls"));
-    collapse(requireEntry(controls, 3, typeName(), "controls"));
+    collapse(elementOf(controls, 2, *this, "controls"));
+    collapse(elementOf(controls, 3, *this, "controls"));
   } else {
-    collapse(requireEntry(controls, 4, typeName(), "controls"));
+    collapse(elementOf(controls, 4, *this, "controls"));
   }
 
   const StopRow* row = stopRow(gm.i_CurrentLevel, gm.count);
@@ -262,23 +261,23 @@ void GameWin::cutScene() {
       case PropOp::None:
         break;
       case PropOp::ChartOn:
-        requireEntry(chart, prop.index, typeName(), "chart").setActive(true);
+        elementOf(chart, prop.index, *this, "chart").setActive(true);
         break;
       case PropOp::StopOff:
-        requireEntry(stops, prop.index, typeName(), "stops").setActive(false);
+        elementOf(stops, prop.index, *this, "stops").setActive(false);
         break;
       case PropOp::StopDestroy:
-        w.destroy(requireEntry(stops, prop.index, typeName(), "stops"));
+        w.destroy(elementOf(stops, prop.index, *this, "stops"));
         break;
     }
   }
-  GameObject& actor = requireEntry(anima, 0, typeName(), "anima");
+  GameObject& actor = elementOf(anima, 0, *this, "anima");
   if (row->placeActor) {
     actor.setLocalPosition(row->position);
     actor.setLocalEulerAngles({0, row->yaw, 0});
   }
   actor.setActive(true);
-  requireField(man, typeName(), "man").setActive(false);
+  fieldObject(man, *this, "man").setActive(false);
   auto* animation = actor.getComponent<Animation>();
   if (!animation) throw MissingObject("GameWin.anima[0] (\"" + actor.name() + "\") has no Animation");
   animation->play();
@@ -305,7 +304,7 @@ Sequence GameWin::fadeIn() {
 
 void GameWin::waiting() {
   GameManager& gm = GameManager::Instance();
-  requireField(fadeImg, typeName(), "fadeImg").setActive(false);
+  fieldObject(fadeImg, *this, "fadeImg").setActive(false);
   const int n = gm.i_CurrentLevel;
   if (n >= 1 && n <= 6) {
     callLater("wait", 3);
@@ -327,7 +326,7 @@ void GameWin::per() {
 }
 
 Sequence GameWin::fadeOut1() {
-  requireField(fadeImg, typeName(), "fadeImg").setActive(true);
+  fieldObject(fadeImg, *this, "fadeImg").setActive(true);
   co_await seconds(kFadeStep);
   tranparancy += kFadeDelta;
   if (setFade(tranparancy) < 1) {
@@ -335,7 +334,7 @@ Sequence GameWin::fadeOut1() {
     co_return;
   }
   co_await seconds(kHoldBlack);
-  setLocalHeight(requireObject(world(), kTruck), -0.85f);  // back onto the road
+  setLocalHeight(sceneObject(world(), kTruck), -0.85f);  // back onto the road
   nextStage();
   startSequence(fadeIn1());
 }
@@ -353,35 +352,35 @@ void GameWin::nextStage() {
   const int n = gm.i_CurrentLevel;
   if (n == 7 && gm.count == 1) {
     gm.count = 2;
-    requireEntry(chart, 0, typeName(), "chart").setActive(false);
-    requireEntry(anima, 0, typeName(), "anima").setActive(false);
+    elementOf(chart, 0, *this, "chart").setActive(false);
+    elementOf(anima, 0, *this, "anima").setActive(false);
     off(gm.go_Level4, "go_Level4");
     on(gm.go_Level2, "go_Level2");
-    requireField(man, typeName(), "man").setActive(true);
-    requireEntry(stops, 1, typeName(), "stops").setActive(true);
-    requireEntry(stops, 20, typeName(), "stops").setActive(true);
-    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
+    fieldObject(man, *this, "man").setActive(true);
+    elementOf(stops, 1, *this, "stops").setActive(true);
+    elementOf(stops, 20, *this, "stops").setActive(true);
+    bodyOf(object()).setKinematic(false);
   } else if (n == 8 && gm.count == 1) {
     gm.count = 2;
-    requireField(man, typeName(), "man").setActive(true);
+    fieldObject(man, *this, "man").setActive(true);
     on(gm.go_Level3, "go_Level3");
-    requireEntry(stops, 3, typeName(), "stops").setActive(true);
-    requireEntry(stops, 2, typeName(), "stops").setActive(true);
-    requireEntry(chart, 0, typeName(), "chart").setActive(false);
-    requireEntry(anima, 0, typeName(), "anima").setActive(false);
-    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
+    elementOf(stops, 3, *this, "stops").setActive(true);
+    elementOf(stops, 2, *this, "stops").setActive(true);
+    elementOf(chart, 0, *this, "chart").setActive(false);
+    elementOf(anima, 0, *this, "anima").setActive(false);
+    bodyOf(object()).setKinematic(false);
     tranparancy = 0;
     tranparancy1 = 1;
   } else if (n == 8 && gm.count == 2) {
     gm.count = 3;
-    requireField(man, typeName(), "man").setActive(true);
+    fieldObject(man, *this, "man").setActive(true);
     off(gm.go_Level3, "go_Level3");
     on(gm.go_Level4, "go_Level4");
-    requireEntry(stops, 6, typeName(), "stops").setActive(true);
-    requireEntry(stops, 7, typeName(), "stops").setActive(true);
-    requireEntry(chart, 1, typeName(), "chart").setActive(false);
-    requireEntry(anima, 0, typeName(), "anima").setActive(false);
-    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
+    elementOf(stops, 6, *this, "stops").setActive(true);
+    elementOf(stops, 7, *this, "stops").setActive(true);
+    elementOf(chart, 1, *this, "chart").setActive(false);
+    elementOf(anima, 0, *this, "anima").setActive(false);
+    bodyOf(object()).setKinematic(false);
     tranparancy = 0;
     tranparancy1 = 1;
   }
@@ -395,7 +394,7 @@ Sequence GameWin::fadeIn1() {
     co_return;
   }
   resetFadesOnce();
-  requireField(fadeImg, typeName(), "fadeImg").setActive(false);
+  fieldObject(fadeImg, *this, "fadeImg").setActive(false);
 }
 
 void GameWin::describe(TypeBuilder<GameWin>& t) {

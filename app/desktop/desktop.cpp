@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/desktop/frame_stats.h"
+#include "app/desktop/recorder.h"
 #include "app/game_config.h"
 #include "app/game_sound.h"
+#include "app/input_bindings.h"
 #include "platform/debug/overlay.h"
+#include "platform/engine/notice.h"
+#include "platform/engine/world.h"
+#include "platform/input/input.h"
+#include "platform/input/sdl_input.h"
 #include "platform/render/render.h"
 
 namespace mr::desktop {
@@ -45,6 +52,17 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   Outcome outcome;
   std::string error;
   bool noDisplay = false;
+  // A recording that cannot be written is said now, before anything is played.
+  std::unique_ptr<Recorder> recorder;
+  if (desktop.record) {
+    recorder = Recorder::open(*desktop.record, error);
+    if (!recorder) {
+      err << "milkrun: " << error << "\n";
+      outcome.opened = true;
+      outcome.status = 2;
+      return outcome;
+    }
+  }
   std::unique_ptr<Window> window = Window::open(desktop.window, error, noDisplay);
   if (!window) {
     err << "milkrun: " << error << "\n";
@@ -77,6 +95,23 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     overlay.draw(runner.app(), stats.recent());
   };
 
+  // Keys, mouse and pads reach the game through its player input; the device's vibration is a
+  // rumble on the pads.
+  bool launched = false;
+  SdlInput sdlInput([&]() -> PlayerInput* { return launched ? PlayerInput::of(runner.app()) : nullptr; });
+  window->addEventHandler(&sdlInput);
+  runner.addLaunchHook([&](runner::Runner& r, App& app) {
+    launched = true;
+    PlayerInput& input = PlayerInput::install(app, game::inputBindings());
+    app.notices().subscribe([&sdlInput](const Notice& n) {
+      if (n.type == "vibrate") sdlInput.rumble();
+    });
+    if (!recorder) return;
+    recorder->begin(app.store(), r.options().seed);
+    input.setObserver(
+        [&recorder, &app](const InputDone& done) { recorder->step(Recorder::stepFor(done, app.world())); });
+  });
+
   runner::FrameHooks hooks;
   hooks.length = [&]() -> double {
     Clock::time_point now = Clock::now();
@@ -85,14 +120,21 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     first = false;
     frameStart = now;
     logicStart = now;
-    return played ? std::clamp(real, 0.0, kLongestFrame) : runner.frameTime();
+    if (!played) return runner.frameTime();
+    // Kept to the microsecond, so that the recording holds exactly the time the frame used.
+    const double length = std::round(std::clamp(real, 0.0, kLongestFrame) * 1e6) / 1e6;
+    if (recorder) recorder->frame(length);
+    return length;
   };
   hooks.after = [&] {
     logicMs = msSince(logicStart);
     window->pumpEvents();
     if (window->overlayToggled()) overlay.toggle();
     if (window->closeRequested()) runner.app().device().quit();
-    runner.app().device().setScreenSize(window->width(), window->height());
+    Device& device = runner.app().device();
+    if (recorder && (device.screenWidth() != window->width() || device.screenHeight() != window->height()))
+      recorder->step(runner::json{{"screen", {window->width(), window->height()}}});
+    device.setScreenSize(window->width(), window->height());
     Clock::time_point drawStart = Clock::now();
     drawFrame();
     window->swap();
@@ -127,6 +169,11 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     return outcome;
   }
   outcome.status = played ? runner.runUntilQuit() : runner.run();
+  window->removeEventHandler(&sdlInput);
+  if (recorder && !recorder->finish(error)) {
+    err << "milkrun: " << error << "\n";
+    if (outcome.status == 0) outcome.status = 1;
+  }
   if (desktop.stats) err << stats.json() << "\n";
   return outcome;
 }

@@ -3,6 +3,7 @@
 // script (--window) the steps, the frame lengths and the trace are the headless ones and every
 // frame is drawn; without one it is the game a player plays, in real time, until the window
 // closes or the game quits.
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,8 @@ struct DesktopOptions {
   bool screenLayer = true;  // false: the 3D world alone
   bool stats = false;       // one JSON line of frame times on the error stream at exit
   bool overlay = false;     // start with the debug overlay shown (F1 switches it)
+  // Record the play as a runner script there (a played game only, not a script in a window).
+  std::optional<std::filesystem::path> record;
 };
 
 // The result of a run: `opened` is false when there was no display to open a window on (the

@@ -8,6 +8,7 @@ void registerUiSteps(Runner& runner);
 void registerAudioSteps(Runner& runner);
 
 void registerPhysicsSteps(Runner& runner);
+void registerReplaySteps(Runner& runner);
 
 void registerExtensions(Runner& runner) {
   (void)runner;
@@ -15,6 +16,7 @@ void registerExtensions(Runner& runner) {
   registerAdsSteps(runner);
   registerUiSteps(runner);
   registerAudioSteps(runner);
+  registerReplaySteps(runner);
 }
 
 }  // namespace mr::runner

@@ -324,6 +324,13 @@ void Runner::runFrames(int n) {
   }
 }
 
+void Runner::runFrame(double seconds) {
+  if (app_->quitRequested()) throw StepError("the game has quit");
+  ++frame_;
+  app_->frame(seconds);
+  if (hooks_.after) hooks_.after();
+}
+
 int Runner::runUntilQuit() {
   int status = run();
   if (status != 0) return status;

@@ -112,6 +112,12 @@ class Runner {
   const json& script() const { return script_; }
   const Options& options() const { return options_; }
   void runFrames(int n);
+  // One frame of `seconds` (a recorded play's frame times).
+  void runFrame(double seconds);
+  // Frames run since the first launch.
+  std::uint64_t frameCount() const { return frame_; }
+  // Where the run tells the person running it what went wrong.
+  std::ostream& errors() { return err_; }
   double frameTime() const { return 1.0 / options_.fps; }
   // An object named by a step: "Name" (the first active object of that name) or
   // {"with": "ComponentType"} (the first active object carrying it). Throws StepError when none.

@@ -117,6 +117,11 @@ std::string UiInput::coveredOrOffScreen(const GameObject& object, GameObject& co
   return {};
 }
 
+std::string UiInput::whyNotReachable(GameObject& object) {
+  if (std::string why = whyNotPressable(object); !why.empty()) return why;
+  return coveredOrOffScreen(object, *controlObject(object));
+}
+
 UiResult UiInput::pointerDown(GameObject& object) {
   if (std::string why = whyNotPressable(object); !why.empty()) return {why};
   prune();

@@ -62,6 +62,8 @@ class UiInput : public Facility {
 
   // Empty when a finger could press the object now; otherwise why not.
   std::string whyNotPressable(const GameObject& object) const;
+  // Empty when a press would reach the object now, also on the screen (not covered, not off it).
+  std::string whyNotReachable(GameObject& object);
 
   UiResult press(GameObject& object);  // a full click: down, then up
   UiResult pointerDown(GameObject& object);

@@ -1,0 +1,250 @@
+// Keys and pad buttons through the game's binding table, on the real scenes: each does what the
+// on-screen control it stands for does, and nothing a hidden or disabled control could not.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/game_config.h"
+#include "app/input_bindings.h"
+#include "app/registration.h"
+#include "core/game_manager.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/world.h"
+#include "platform/input/input.h"
+#include "platform/physics/vehicle.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/hiding.h"
+#include "platform/ui/ui_input.h"
+
+namespace mr::test {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class PlayerInputTest : public ::testing::Test {
+ protected:
+  void open(int scene, int level = 1) {
+    registerAllTypes(types_);
+    app_ = std::make_unique<App>(types_, game::appConfig(types_));
+    // Past the first launch's privacy and consent panels.
+    app_->store().setInt("FIRSTTIMEOPENING", 0);
+    app_->store().setInt("ConsentSet", 1);
+    GameManager::Instance().i_CurrentLevel = level;
+    input_ = &PlayerInput::install(*app_, game::inputBindings());
+    input_->setObserver([this](const InputDone& d) { done_.push_back(d.kind); });
+    ASSERT_TRUE(app_->launch(scene));
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) app_->frame(kFrame);
+  }
+  void seconds(double s) { frames(static_cast<int>(std::ceil(s / kFrame))); }
+  void tap(const std::string& key) {
+    input_->inputDown(key);
+    input_->inputUp(key);
+    frames(1);
+  }
+  GameObject& object(const std::string& name) {
+    GameObject* o = app_->world().find(name);
+    if (!o) o = app_->world().findIncludingInactive(name);
+    if (!o) throw std::runtime_error("no object " + name);
+    return *o;
+  }
+  PedalButton& pedal(const std::string& name) { return *object(name).getComponent<PedalButton>(); }
+  std::string focus() {
+    GameObject* f = input_->focused();
+    return f ? f->name() : "";
+  }
+  // From the level's instruction panel into play.
+  void startLevel(int level) {
+    open(2, level);
+    ASSERT_EQ(focus(), "OkButton");
+    tap("Return");
+    ASSERT_FALSE(object("panel").activeSelf());
+    frames(2);
+  }
+
+  TypeRegistry types_;
+  std::unique_ptr<App> app_;
+  PlayerInput* input_ = nullptr;
+  std::vector<InputDone::Kind> done_;
+};
+
+TEST_F(PlayerInputTest, EnterOnTheInstructionPanelStartsTheLevelAndUpDrivesTheCarThroughTheGasPedal) {
+  startLevel(1);
+  GameObject& car = object("PlayerCar");
+  const Vec3 from = car.position();
+  input_->inputDown("Up");
+  EXPECT_TRUE(pedal("Gas").pressed);
+  EXPECT_TRUE(UiInput::of(*app_).isHeld(object("Gas")));
+  seconds(2);
+  const Vec3 to = car.position();
+  EXPECT_GT(length(Vec3{to.x - from.x, 0, to.z - from.z}), 3.0f) << "the car drove on the gas pedal";
+  input_->inputUp("Up");
+  EXPECT_FALSE(pedal("Gas").pressed);
+  // Down brakes through the brake pedal, Space holds the handbrake.
+  input_->inputDown("S");
+  EXPECT_TRUE(pedal("Brake").pressed);
+  input_->inputUp("S");
+  input_->inputDown("Space");
+  EXPECT_TRUE(pedal("Handbrake").pressed);
+  input_->inputUp("Space");
+  EXPECT_FALSE(pedal("Handbrake").pressed);
+}
+
+TEST_F(PlayerInputTest, SteeringKeysHoldTheSteeringButtonsOrTurnTheWheelByTheCarsMode) {
+  startLevel(1);
+  input_->inputDown("Left");
+  EXPECT_TRUE(pedal("SteerLeft").pressed);
+  input_->inputUp("Left");
+  EXPECT_FALSE(pedal("SteerLeft").pressed);
+  // M presses the HUD's mode button that is on top: the buttons' one first, then the wheel's.
+  tap("M");
+  EXPECT_FALSE(object("PlayerCar").getComponent<CarController>()->steeringWheel);
+  tap("M");
+  ASSERT_TRUE(object("PlayerCar").getComponent<CarController>()->steeringWheel);
+  input_->inputDown("D");
+  frames(1);
+  auto* wheel = object("SteeringWheelControl").getComponent<SteeringWheel>();
+  EXPECT_FLOAT_EQ(wheel->input, 1.0f) << "held turned right, as a finger would";
+  EXPECT_FALSE(pedal("SteerRight").pressed) << "the buttons are not used in wheel mode";
+  input_->inputUp("D");
+  EXPECT_FALSE(wheel->pressed);
+  // The pad's stick turns the wheel as far as it is pushed.
+  input_->axis("Pad Left Stick X", -0.4f);
+  frames(1);
+  EXPECT_NEAR(wheel->input, -0.4f, 1e-4f);
+  input_->axis("Pad Left Stick X", 0.0f);
+  EXPECT_FALSE(wheel->pressed);
+}
+
+TEST_F(PlayerInputTest, EscapePausesAndResumesAndPausedControlsTakeNoKeys) {
+  startLevel(1);
+  tap("Escape");
+  EXPECT_TRUE(GameManager::Instance().pause);
+  EXPECT_TRUE(object("PauseDialog").activeSelf());
+  frames(3);
+  EXPECT_EQ(focus(), "ResumeBtn");
+  // The pedals are collapsed with the controls and the reset button is disabled: keys do nothing.
+  input_->inputDown("Up");
+  EXPECT_FALSE(pedal("Gas").pressed);
+  input_->inputUp("Up");
+  const Vec3 at = object("PlayerCar").position();
+  tap("R");
+  EXPECT_EQ(object("PlayerCar").position().y, at.y) << "reset is disabled while paused";
+  tap("Escape");
+  EXPECT_FALSE(GameManager::Instance().pause);
+  EXPECT_FALSE(object("PauseDialog").activeSelf());
+}
+
+TEST_F(PlayerInputTest, UnknownKeysDoNothingAndARepeatedDownIsOneDown) {
+  startLevel(1);
+  done_.clear();
+  for (const char* key : {"F7", "Q", "Pad Guide", "Keypad 5", ""}) tap(key);
+  EXPECT_TRUE(done_.empty());
+  input_->inputDown("Up");
+  input_->inputDown("Up");  // the key's repeat
+  input_->inputUp("Up");
+  EXPECT_FALSE(pedal("Gas").pressed) << "one up lets go of one down";
+}
+
+TEST_F(PlayerInputTest, LosingTheFocusOrThePadLetsGoOfEverythingAndPausesTheLevel) {
+  startLevel(1);
+  input_->inputDown("Up");
+  input_->inputDown("Left");
+  input_->releaseAll();
+  EXPECT_FALSE(pedal("Gas").pressed);
+  EXPECT_FALSE(pedal("SteerLeft").pressed);
+  EXPECT_FALSE(input_->isHeld("Up"));
+  EXPECT_TRUE(GameManager::Instance().pause);
+  tap("Escape");
+  ASSERT_FALSE(GameManager::Instance().pause);
+  frames(2);
+  // A pad unplugged lets go of the pad's inputs only.
+  input_->axis("Pad Right Trigger", 1.0f);
+  input_->inputDown("Space");
+  EXPECT_TRUE(pedal("Gas").pressed);
+  input_->releaseAll("Pad ");
+  EXPECT_FALSE(pedal("Gas").pressed);
+  EXPECT_TRUE(pedal("Handbrake").pressed);
+  EXPECT_TRUE(GameManager::Instance().pause);
+}
+
+TEST_F(PlayerInputTest, TheKeyAndThePadHoldingOnePedalLetGoWhenBothAreUp) {
+  startLevel(1);
+  input_->inputDown("Up");
+  input_->axis("Pad Right Trigger", 0.9f);
+  input_->inputUp("Up");
+  EXPECT_TRUE(pedal("Gas").pressed);
+  input_->axis("Pad Right Trigger", 0.1f);
+  EXPECT_FALSE(pedal("Gas").pressed);
+}
+
+TEST_F(PlayerInputTest, TheMainMenuFocusesPlayAndEscapeAsksWhetherToQuit) {
+  open(0);
+  seconds(5);  // the buttons slide in
+  EXPECT_EQ(focus(), "BtnPlay");
+  tap("Down");
+  EXPECT_EQ(focus(), "BtnSetting") << "the button right under Play";
+  tap("Up");
+  EXPECT_EQ(focus(), "BtnPlay");
+  tap("Tab");
+  EXPECT_NE(focus(), "BtnPlay");
+  tap("Shift+Tab");
+  EXPECT_EQ(focus(), "BtnPlay");
+  tap("Escape");
+  seconds(3);  // the dialog slides in
+  EXPECT_TRUE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty()) << "the quit dialog is up";
+  EXPECT_EQ(focus(), "QuitYes");
+  tap("Escape");  // No
+  seconds(3);
+  EXPECT_FALSE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty());
+}
+
+TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
+  startLevel(1);
+  auto find = [&](const std::string& what) -> HelpLine {
+    for (const HelpLine& l : input_->help())
+      if (l.what == what) return l;
+    return {};
+  };
+  EXPECT_EQ(find("Gas / forward").keys, "Up / W");
+  EXPECT_EQ(find("Gas / forward").pad, "Right Trigger");
+  EXPECT_EQ(find("Handbrake").keys, "Space");
+  EXPECT_EQ(find("Lever ahead").keys, "") << "no ship in level 1";
+  tap("H");
+  EXPECT_TRUE(input_->helpShown());
+  input_->inputDown("Up");
+  EXPECT_FALSE(pedal("Gas").pressed) << "the help covers the screen";
+  input_->inputUp("Up");
+  tap("Escape");
+  EXPECT_FALSE(input_->helpShown());
+  EXPECT_FALSE(GameManager::Instance().pause) << "Esc closed the help only";
+}
+
+TEST_F(PlayerInputTest, TheBikesButtonsAndTheShipsLeverAreOnTheSameKeys) {
+  startLevel(11);
+  input_->inputDown("W");
+  auto* forward = object("Forward").getComponent(std::string("Controller_bike_orn"));
+  ASSERT_NE(forward, nullptr);
+  EXPECT_TRUE(UiInput::of(*app_).isHeld(object("Forward")));
+  input_->inputUp("W");
+  EXPECT_FALSE(UiInput::of(*app_).isHeld(object("Forward")));
+}
+
+TEST_F(PlayerInputTest, TheShipsLeverStepsThroughItsBands) {
+  startLevel(12);
+  Slider* lever = object("Lever").getComponent<Slider>();
+  ASSERT_NEAR(lever->value(), 0.5f, 1e-4f);
+  tap("Up");
+  EXPECT_NEAR(lever->value(), 0.375f, 1e-4f);
+  tap("Up");
+  tap("Up");
+  tap("Up");
+  EXPECT_NEAR(lever->value(), 0.09f, 1e-4f) << "full ahead is the end";
+  tap("Down");
+  EXPECT_NEAR(lever->value(), 0.225f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace mr::test
