@@ -4,6 +4,7 @@
 #include "scenery/intro_rig.h"
 #include "scenery/scene_utilities.h"
 #include "scenery/tween_loops.h"
+#include "scenery/vehicle_look.h"
 
 namespace mr {
 
@@ -12,6 +13,7 @@ void registerSceneryTypes(TypeRegistry& registry) {
   registerIntroRigTypes(registry);
   registerFrameEffectTypes(registry);
   registerSceneUtilityTypes(registry);
+  registerVehicleLookTypes(registry);
 }
 
 }  // namespace mr

@@ -284,7 +284,7 @@ def shop(name, x, z, yaw, wall, label):
         box("Shopfront", "Window", (0, 1.8, 4.05), (7, 2.4, 0.1)),
         box("Awning", "Kerb", (0, 3.4, 4.6), (8, 0.15, 1.4), rot=(15, 0, 0)),
         box("SignBoard", "Sign", (0, 4.8, 4.1), (7, 1.2, 0.2)),
-        obj("SignText", (0, 4.8, 4.25), None, None, [{"type": "TextMesh", "fields": {"text": label}}]),
+        obj("SignText", (0, 4.8, 4.25), None, (0.4, 0.4, 0.4), [{"type": "TextMesh", "fields": {"text": label}}]),
     ])
 
 
@@ -358,7 +358,7 @@ def sign(name, x, z, yaw, text):
     return obj(name, (x, y, z), (0, yaw, 0), children=[
         box("Post", "Wood", (0, 1.2, 0), (0.2, 2.4, 0.2)),
         box("Board", "Sign", (0, 2.4, 0.12), (3.2, 1.0, 0.1)),
-        obj("Text", (0, 2.4, 0.2), None, None, [{"type": "TextMesh", "fields": {"text": text}}]),
+        obj("Text", (0, 2.4, 0.2), None, (0.25, 0.25, 0.25), [{"type": "TextMesh", "fields": {"text": text}}]),
     ])
 
 
@@ -492,8 +492,8 @@ def build_village():
     kids.append(obj("Dairy", (-26, 0, 200), (0, 90, 0), children=[
         box("Hall", "Wall", (0, 4, 0), (20, 8, 14), collide=True),
         box("Roof", "RoofGrey", (0, 8.3, 0), (21, 0.6, 15)),
-        box("Band", "VanBlue", (0, 6.5, 7.05), (20, 1.2, 0.1)),
-        obj("Name", (0, 6.5, 7.2), None, None, [{"type": "TextMesh", "fields": {"text": "MILFORD DAIRY"}}]),
+        box("Band", "Sign", (0, 6.5, 7.05), (20, 1.2, 0.1)),
+        obj("Name", (0, 6.5, 7.2), None, (0.6, 0.6, 0.6), [{"type": "TextMesh", "fields": {"text": "MILFORD DAIRY"}}]),
         box("Gate", "Metal", (0, 2.5, 7.1), (8, 5, 0.2)),
     ]))
     kids.append(silo("DairySilo", -40, 214))
@@ -503,7 +503,7 @@ def build_village():
     kids.append(obj("Depot", (100, 0, -140), (0, 0, 0), children=[
         box("Shed", "WallBlue", (0, 3, 0), (14, 6, 10), collide=True),
         box("Roof", "RoofGrey", (0, 6.3, 0), (15, 0.5, 11)),
-        obj("Name", (0, 4.8, 5.2), None, None, [{"type": "TextMesh", "fields": {"text": "MILK DEPOT"}}]),
+        obj("Name", (0, 4.8, 5.2), None, (0.5, 0.5, 0.5), [{"type": "TextMesh", "fields": {"text": "MILK DEPOT"}}]),
     ]))
     return group("Village", kids)
 
@@ -631,6 +631,183 @@ def build_world():
     return obj("World", comps=[edge], children=[build_land(), build_roads(), build_village(), build_countryside(),
                                   build_harbour(), build_park(), build_bike_course(), build_trail(),
                                   build_jetski_park()])
+
+
+# ---------------------------------------------------------------- vehicle looks
+#
+# Each vehicle's body is built from primitives inside its collider box, as a child "Look"; wheels
+# sit on pivots (a steered wheel's pivot turns) and carry a white spoke so their turning shows.
+
+
+def wheel(name, pos, radius, width, vehicle=None, steers=False):
+    tyre_comps = [mesh("cylinder", "Tyre")]
+    if vehicle:
+        tyre_comps.append({"type": "WheelSpin", "fields": {"vehicle": {"ref": vehicle}, "radius": radius,
+                                                             "steers": steers}})
+    tyre = obj(name, None, (0, 0, 90), (radius * 2, width, radius * 2), tyre_comps, [
+        box("Spoke", "Flag", (0, 0, 0), (0.95, 1.08, 0.14)),
+        box("Spoke2", "Flag", (0, 0, 0), (0.14, 1.08, 0.95))])
+    return obj(name + "Pivot", pos, children=[tyre])
+
+
+def four_wheels(w, h, l, cy, vehicle, radius=0.36, width=0.28):
+    y = cy - h / 2 + radius - 0.05
+    x = w / 2 - width / 2 + 0.02
+    z = l / 2 - radius - 0.35
+    return [wheel("WheelFL", (-x, y, z), radius, width, vehicle, True),
+            wheel("WheelFR", (x, y, z), radius, width, vehicle, True),
+            wheel("WheelBL", (-x, y, -z), radius, width, vehicle),
+            wheel("WheelBR", (x, y, -z), radius, width, vehicle)]
+
+
+def van_look(size, center, vehicle):
+    w, h, l = size
+    cy = center[1]
+    base = cy - h / 2 + 0.45
+    return obj("CarLook", children=[
+        box("Chassis", "VanWhite", (0, base + 0.15, 0), (w - 0.1, 0.4, l - 0.1)),
+        box("Body", "VanWhite", (0, base + 0.95, -0.7), (w - 0.1, 1.3, l - 1.7)),
+        box("Stripe", "VanBlue", (0, base + 0.85, -0.7), (w - 0.06, 0.28, l - 1.66)),
+        box("Cab", "VanWhite", (0, base + 0.7, l / 2 - 0.85), (w - 0.16, 0.8, 1.3)),
+        box("Windscreen", "Glass", (0, base + 0.78, l / 2 - 0.19), (w - 0.3, 0.5, 0.06), rot=(-15, 0, 0)),
+        box("SideWindowL", "Glass", (-(w / 2 - 0.07), base + 0.8, l / 2 - 0.85), (0.04, 0.4, 0.9)),
+        box("SideWindowR", "Glass", (w / 2 - 0.07, base + 0.8, l / 2 - 0.85), (0.04, 0.4, 0.9)),
+        box("RearDoors", "VanBlue", (0, base + 0.95, -(l / 2 - 0.03)), (w - 0.3, 1.1, 0.04)),
+        box("Bumper", "Metal", (0, base - 0.05, l / 2 - 0.02), (w, 0.2, 0.12)),
+        box("LampL", "Lamp", (-(w / 2 - 0.3), base + 0.3, l / 2 + 0.01), (0.3, 0.15, 0.05)),
+        box("LampR", "Lamp", (w / 2 - 0.3, base + 0.3, l / 2 + 0.01), (0.3, 0.15, 0.05)),
+        obj("MilkSign", (0, base + 1.2, -(l / 2 + 0.02)), (0, 180, 0), (0.3, 0.3, 0.3),
+            [{"type": "TextMesh", "fields": {"text": "MILK"}}]),
+    ] + four_wheels(w, h, l, cy, vehicle))
+
+
+def car_look(size, center, paint, vehicle, stripe=None):
+    w, h, l = size
+    cy = center[1]
+    base = cy - h / 2 + 0.4
+    kids = [box("Body", paint, (0, base + 0.2, 0), (w - 0.1, 0.55, l - 0.1)),
+            box("Cabin", "Glass", (0, base + 0.72, -0.2), (w - 0.3, 0.5, l * 0.48)),
+            box("Roof", paint, (0, base + 1.0, -0.2), (w - 0.26, 0.08, l * 0.5)),
+            box("Bumper", "Metal", (0, base, l / 2 - 0.02), (w, 0.18, 0.1)),
+            box("LampL", "Lamp", (-(w / 2 - 0.3), base + 0.25, l / 2 + 0.01), (0.3, 0.12, 0.05)),
+            box("LampR", "Lamp", (w / 2 - 0.3, base + 0.25, l / 2 + 0.01), (0.3, 0.12, 0.05))]
+    if stripe:
+        kids.append(box("Stripe", stripe, (0, base + 0.49, 0), (0.4, 0.02, l - 0.12)))
+    return obj("Look", children=kids + four_wheels(w, h, l, cy, vehicle))
+
+
+def truck_look(size, center, paint, vehicle, flatbed=False):
+    w, h, l = size
+    cy = center[1]
+    base = cy - h / 2 + 0.5
+    kids = [box("Frame", "CarBlack", (0, base + 0.1, 0), (w - 0.2, 0.3, l - 0.2)),
+            box("Cab", paint, (0, base + 0.85, l / 2 - 0.9), (w - 0.1, 1.3, 1.6)),
+            box("Windscreen", "Glass", (0, base + 1.1, l / 2 - 0.08), (w - 0.4, 0.6, 0.05)),
+            box("Bed", "Wood" if flatbed else paint, (0, base + 0.35, -0.9), (w - 0.1, 0.2 if flatbed else 0.9, l - 2.0))]
+    if not flatbed:
+        kids.append(box("Tarp", "Quay", (0, base + 1.0, -0.9), (w - 0.2, 0.5, l - 2.1)))
+    return obj("Look", children=kids + four_wheels(w, h, l, cy, vehicle, 0.45, 0.35))
+
+
+def bike_look(size, center, paint, vehicle):
+    w, h, l = size
+    y0 = center[1] - h / 2
+    return obj("Look", children=[
+        box("Frame", paint, (0, y0 + 0.6, 0), (0.25, 0.3, l * 0.7)),
+        box("Tank", paint, (0, y0 + 0.85, 0.2), (0.35, 0.25, 0.5)),
+        box("Seat", "CarBlack", (0, y0 + 0.85, -0.35), (0.3, 0.1, 0.6)),
+        box("Bars", "Metal", (0, y0 + 1.05, l * 0.32), (0.7, 0.05, 0.05)),
+        shape("Rider", "capsule", "VanBlue", (0, y0 + 1.35, -0.15), (0.45, 0.5, 0.45)),
+        shape("Helmet", "sphere", "Kerb", (0, y0 + 1.9, -0.05), (0.32, 0.32, 0.32)),
+        wheel("WheelF", (0, y0 + 0.33, l * 0.36), 0.33, 0.12, vehicle, True),
+        wheel("WheelB", (0, y0 + 0.33, -l * 0.36), 0.33, 0.14, vehicle),
+    ])
+
+
+def ship_look(size, center):
+    w, h, l = size
+    y0 = center[1] - h / 2
+    return obj("Look", children=[
+        box("Hull", "HullRed", (0, y0 + 0.35, 0), (w, 0.7, l * 0.85)),
+        box("Bow", "HullRed", (0, y0 + 0.35, l * 0.42), (w * 0.7, 0.7, w * 0.7), rot=(0, 45, 0)),
+        box("Deck", "Wood", (0, y0 + 0.72, 0), (w - 0.2, 0.06, l * 0.8)),
+        box("Wheelhouse", "Hull", (0, y0 + 1.3, -l * 0.15), (w * 0.6, 1.1, l * 0.3)),
+        box("Windows", "Glass", (0, y0 + 1.5, -l * 0.15 + l * 0.15 + 0.01), (w * 0.5, 0.35, 0.04)),
+        shape("Funnel", "cylinder", "Kerb", (0, y0 + 2.2, -l * 0.28), (0.4, 0.5, 0.4)),
+    ])
+
+
+def tricycle_look():
+    # the "Body" child carries the ride's bounce; the look hangs under it
+    return [("Body", obj("Look", children=[
+                box("IceBox", "IceCream", (0, 0.15, 0.35), (1.0, 0.6, 0.8)),
+                shape("Umbrella", "cylinder", "Kerb", (0, 1.3, 0.35), (1.2, 0.05, 1.2)),
+                box("Pole", "Metal", (0, 0.8, 0.35), (0.05, 1.0, 0.05)),
+                box("Frame", "Metal", (0, -0.2, -0.2), (0.15, 0.15, 1.2)),
+                box("Saddle", "CarBlack", (0, 0.2, -0.55), (0.25, 0.08, 0.3)),
+                shape("Rider", "capsule", "WallYellow", (0, 0.7, -0.6), (0.42, 0.45, 0.42)),
+                shape("Head", "sphere", "IceCream", (0, 1.25, -0.6), (0.3, 0.3, 0.3)),
+                shape("FrontWheel", "cylinder", "Tyre", (0, -0.35, -0.85), (0.6, 0.08, 0.6), rot=(0, 0, 90))])),
+            ("Plane033", shape("Tyre", "cylinder", "Tyre", (0, 0, 0), (0.6, 0.1, 0.6), rot=(0, 0, 90))),
+            ("Plane034", shape("Tyre", "cylinder", "Tyre", (0, 0, 0), (0.6, 0.1, 0.6), rot=(0, 0, 90)))]
+
+
+def jetski_look(size, center):
+    w, h, l = size
+    y0 = center[1] - h / 2
+    return obj("Look", children=[
+        box("Hull", "WallYellow", (0, y0 + 0.3, 0), (w, 0.5, l)),
+        box("Seat", "CarBlack", (0, y0 + 0.65, -0.2), (w * 0.4, 0.2, l * 0.45)),
+        box("Bars", "Metal", (0, y0 + 0.9, l * 0.2), (w * 0.8, 0.05, 0.05))])
+
+
+def collider_box(o):
+    for c in o.get("components", []):
+        if c["type"] == "BoxCollider":
+            f = c.get("fields", {})
+            return f.get("size", [1, 1, 1]), f.get("center", [0, 0, 0])
+    return [2, 1.4, 4.4], [0, 0, 0]
+
+
+def dress_vehicles(s):
+    car = s.roots["PlayerCar"]
+    car["children"] = [c for c in car.get("children", []) if c["name"] not in ("CarLook", "Look")]
+    size, center = collider_box(car)
+    s.add_child("PlayerCar", van_look(size, center, "PlayerCar"))
+
+    def walk(o, path):
+        yield o, path
+        for c in o.get("children", []):
+            yield from walk(c, path + "/" + c["name"])
+
+    paints = ["CarBlack", "CarRed", "TruckGreen", "VanBlue", "CarBlack"]
+    for root in list(s.roots.values()):
+        if not root["name"].startswith("Level"):
+            continue
+        for o, path in walk(root, root["name"]):
+            types = [c["type"] for c in o.get("components", [])]
+            name, tag = o["name"], o.get("tag", "")
+            size, center = collider_box(o)
+            if tag.startswith("enemy") and "CarController" in types:
+                k = int(tag[5:]) - 1
+                s.add_child(path, car_look(size, center, paints[k % len(paints)], path, "Kerb"))
+            elif name == "TrafficCar":
+                s.add_child(path, car_look(size, center, "VanBlue", None))
+            elif name == "AICar":
+                s.add_child(path, truck_look(size, center, "TruckGreen", path))
+            elif name == "BarrelTruck":
+                s.add_child(path, truck_look(size, center, "CarRed", path))
+            elif name == "Model_Trucks_Flatbed":
+                s.add_child(path, truck_look(size, center, "VanBlue", None, flatbed=True))
+            elif "Motorbike" in types:
+                s.add_child(path, bike_look(size, center, "Kerb" if name == "PlayerBike" else "VanBlue", path))
+            elif name == "Ship":
+                s.add_child(path, ship_look(size, center))
+            elif name == "JETSKI":
+                s.add_child(path, jetski_look(size, center))
+            elif name == "ice cram cycle":
+                for part, look in tricycle_look():
+                    s.add_child(path + "/" + part, look)
 
 
 # ---------------------------------------------------------------- scene editing helpers
@@ -1019,6 +1196,7 @@ def main():
     add_result_labels(s)
     add_briefing(s)
     add_bonus_way(s)
+    dress_vehicles(s)
     text = json.dumps(doc, indent=1) + "\n"
     with open(SCENE, "w") as f:
         f.write(text)

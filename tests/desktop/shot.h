@@ -45,8 +45,9 @@ inline Shot load(const std::filesystem::path& file) {
 inline bool sky(Shot::Px p) {
   return p.b > 150 && p.b > p.r + 20 && p.b >= p.g;
 }
-inline bool carRed(Shot::Px p) {
-  return p.r > 120 && p.g < 70 && p.b < 70;
+// The milk van's blue rear doors.
+inline bool vanBlue(Shot::Px p) {
+  return p.b > 150 && p.r < 70 && p.b > p.g + 70;
 }
 inline bool magenta(Shot::Px p) {
   return p.r > 120 && p.b > 120 && p.g < 60;

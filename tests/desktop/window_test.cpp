@@ -52,10 +52,10 @@ TEST(WindowTest, LevelOneShowsSkyGroundAndThePlayersCar) {
   EXPECT_GT(a.share(0, 0, 1, 0.12, sky), 0.95);
   EXPECT_LT(a.share(0, 0.8, 1, 1, sky), 0.02);
   EXPECT_GT(a.share(0, 0.5, 1, 1, [](Shot::Px p) { return p.g > p.b + 30 && p.g > p.r; }), 0.15);  // grass
-  // The player's red car stands in the middle third, and nowhere else.
-  EXPECT_GT(a.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, carRed), 0.15);
-  EXPECT_LT(a.share(0, 0, 1.0 / 4, 1, carRed), 0.01);
-  EXPECT_LT(a.share(3.0 / 4, 0, 1, 1, carRed), 0.01);
+  // The player's milk van (its blue rear doors) stands in the middle third, and nowhere else.
+  EXPECT_GT(a.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, vanBlue), 0.1);
+  EXPECT_LT(a.share(0, 0, 1.0 / 4, 1, vanBlue), 0.01);
+  EXPECT_LT(a.share(3.0 / 4, 0, 1, 1, vanBlue), 0.01);
   // The frame times at exit, one JSON line.
   auto at = r.err.find("{\"frames\": ");
   ASSERT_NE(at, std::string::npos) << r.err;
