@@ -21,24 +21,6 @@ std::vector<nlohmann::json> RunResult::lines(const std::string& type) const {
   return found;
 }
 
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("milkrun-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path ScratchDir::write(const std::string& name, const std::string& text) const {
-  auto p = path_ / name;
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
-}
-
 RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args) {
   auto errPath = dir.path() / "stderr.txt";
   auto tracePath = dir.path() / "trace.jsonl";

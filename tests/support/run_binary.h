@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scratch_dir.h"
+
 namespace mr::test {
 
 struct RunResult {
@@ -15,17 +17,6 @@ struct RunResult {
   std::vector<nlohmann::json> trace;
   // Trace lines of one type.
   std::vector<nlohmann::json> lines(const std::string& type) const;
-};
-
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
 };
 
 // `args` are put after the binary; the script is written to the scratch folder first.

@@ -12,6 +12,7 @@
 #include "platform/ads/simulated_ads.h"
 #include "platform/analytics/analytics.h"
 #include "tests/support/empty_scenes.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/trace_query.h"
 
 namespace mr::runner {
@@ -20,16 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunnerHarness {
-  RunnerHarness() {
-    std::string tmpl = (fs::temp_directory_path() / "milkrun-ads-steps-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    scenes = std::make_unique<test::EmptyScenes>(dir / "assets");
-  }
-  ~RunnerHarness() {
-    scenes.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  RunnerHarness() { scenes = std::make_unique<test::EmptyScenes>(dir / "assets"); }
+  ~RunnerHarness() { scenes.reset(); }
 
   // Runs `script` with a "game" step standing in for the game's ad manager:
   // "init", "interstitial" (create and load), "show", "banner" (create and load), "report".
@@ -71,7 +64,8 @@ struct RunnerHarness {
   }
   std::string failure() const { return test::firstFailure(runner->traceLines()); }
 
-  fs::path dir;
+  test::ScratchDir scratch;
+  fs::path dir = scratch.path();
   std::unique_ptr<test::EmptyScenes> scenes;
   std::ostringstream err;
   std::unique_ptr<Runner> runner;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/analytics/json_lines_analytics.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_app.h"
 
 namespace mr {
@@ -24,17 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "milkrun-analytics-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
+using test::ScratchDir;
 
 std::vector<json> readLines(const fs::path& file) {
   std::vector<json> out;
@@ -69,12 +60,12 @@ struct AnalyticsTest : ::testing::Test {
   }
 
   test::TestApp t;
-  TempDir dir;
+  ScratchDir dir;
   std::vector<Notice> trace;
 };
 
 TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWhenFlushed) {
-  const fs::path file = dir.path / "save" / JsonLinesAnalytics::kFileName;  // the folder is made
+  const fs::path file = dir.path() / "save" / JsonLinesAnalytics::kFileName;  // the folder is made
   auto& a = service({file, true});
   EXPECT_TRUE(a.initializeOnStartup());
   EXPECT_EQ(a.customEvent("GamePlay", {{"LevelRestarted", " = 7"}}), AnalyticsResult::Ok);
@@ -110,7 +101,7 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesWhenFlushed) {
 }
 
 TEST_F(AnalyticsTest, TheFileIsRotatedAtItsSizeKeepingOneOldFile) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
   const fs::path old = file.string() + ".1";
   JsonLinesAnalyticsConfig config{file, true};
   config.maxFileBytes = 1000;
@@ -126,7 +117,7 @@ TEST_F(AnalyticsTest, TheFileIsRotatedAtItsSizeKeepingOneOldFile) {
   EXPECT_LE(fs::file_size(old), 1000u);
   // Only two files, and together they hold the latest events in order, none cut.
   std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file() ? 1 : 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2u);
   auto lines = readLines(old);
   const auto current = readLines(file);
@@ -137,8 +128,8 @@ TEST_F(AnalyticsTest, TheFileIsRotatedAtItsSizeKeepingOneOldFile) {
 }
 
 TEST_F(AnalyticsTest, ASymbolicLinkInTheFilesPlaceIsNotFollowed) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
-  const fs::path target = dir.path / "elsewhere.txt";
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
+  const fs::path target = dir.path() / "elsewhere.txt";
   { std::ofstream(target) << "keep\n"; }
   fs::create_symlink(target, file);
   auto& a = service({file, true});
@@ -163,15 +154,15 @@ TEST_F(AnalyticsTest, WithoutAFileEventsAreOnlyTraced) {
 }
 
 TEST_F(AnalyticsTest, AFailingFileIsLoggedOnceAndTheEventsWaitForALaterFlush) {
-  fs::create_directories(dir.path / "a-folder");
-  std::ofstream(dir.path / "plain-file") << "x";
+  fs::create_directories(dir.path() / "a-folder");
+  std::ofstream(dir.path() / "plain-file") << "x";
   const struct {
     const char* name;
     fs::path file;
   } cases[] = {
       {"disk full", "/dev/full"},
-      {"folder cannot be made", dir.path / "plain-file" / "sub" / JsonLinesAnalytics::kFileName},
-      {"file is a folder", dir.path / "a-folder"},
+      {"folder cannot be made", dir.path() / "plain-file" / "sub" / JsonLinesAnalytics::kFileName},
+      {"file is a folder", dir.path() / "a-folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +176,7 @@ TEST_F(AnalyticsTest, AFailingFileIsLoggedOnceAndTheEventsWaitForALaterFlush) {
     EXPECT_EQ(countLogged(app, LogLevel::Error, "analytics:"), 1u);
     EXPECT_EQ(a.pending(), 2u);
 
-    const fs::path good = dir.path / (std::string(c.name) + ".jsonl");
+    const fs::path good = dir.path() / (std::string(c.name) + ".jsonl");
     a.setFile(good);
     EXPECT_EQ(a.flush(), AnalyticsResult::Ok);
     auto lines = readLines(good);
@@ -196,7 +187,7 @@ TEST_F(AnalyticsTest, AFailingFileIsLoggedOnceAndTheEventsWaitForALaterFlush) {
 }
 
 TEST_F(AnalyticsTest, AWriteCutShortLeavesNoHalfLine) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
   auto& a = service({file, true});
   a.customEvent("first", {{"k", "v"}});
   ASSERT_EQ(a.flush(), AnalyticsResult::Ok);
@@ -223,7 +214,7 @@ TEST_F(AnalyticsTest, AWriteCutShortLeavesNoHalfLine) {
 }
 
 TEST_F(AnalyticsTest, AServiceNotStartedAtLaunchKeepsEventsUntilItStarts) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
   auto& a = service({file, false});
   EXPECT_FALSE(a.initializeOnStartup());
   EXPECT_FALSE(a.running());
@@ -236,7 +227,7 @@ TEST_F(AnalyticsTest, AServiceNotStartedAtLaunchKeepsEventsUntilItStarts) {
 }
 
 TEST_F(AnalyticsTest, BadInputIsRefusedOrMadeSafe) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
   auto& a = service({file, true});
   EXPECT_EQ(a.customEvent("", {{"k", "v"}}), AnalyticsResult::InvalidName);
   EXPECT_TRUE(t.logged(LogLevel::Error, "without a name"));
@@ -250,7 +241,7 @@ TEST_F(AnalyticsTest, BadInputIsRefusedOrMadeSafe) {
 }
 
 TEST_F(AnalyticsTest, WhatIsStillQueuedIsWrittenWhenTheAppCloses) {
-  const fs::path file = dir.path / JsonLinesAnalytics::kFileName;
+  const fs::path file = dir.path() / JsonLinesAnalytics::kFileName;
   {
     test::TestApp app;
     AnalyticsService::install(
@@ -267,7 +258,7 @@ TEST_F(AnalyticsTest, TheQueueOfAFailingFileIsBounded) {
   a.flush();
   EXPECT_EQ(a.pending(), JsonLinesAnalytics::kMaxPending);
   EXPECT_EQ(countLogged(t, LogLevel::Warning, "the oldest are dropped"), 1u);
-  const fs::path good = dir.path / "after.jsonl";
+  const fs::path good = dir.path() / "after.jsonl";
   a.setFile(good);
   a.flush();
   auto lines = readLines(good);

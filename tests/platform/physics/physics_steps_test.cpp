@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 #include "tests/support/empty_scenes.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/trace_query.h"
 
 namespace mr::runner {
@@ -35,16 +36,8 @@ class Ear : public Component {
 };
 
 struct Harness {
-  Harness() {
-    std::string tmpl = (fs::temp_directory_path() / "milkrun-physics-steps-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    scenes = std::make_unique<test::EmptyScenes>(dir / "assets");
-  }
-  ~Harness() {
-    scenes.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  Harness() { scenes = std::make_unique<test::EmptyScenes>(dir / "assets"); }
+  ~Harness() { scenes.reset(); }
 
   // Runs the steps after a "build" step that lays out a ground, a trigger "Zone" at z = 10, a
   // box "Post" and a car "Van" at the origin.
@@ -90,7 +83,8 @@ struct Harness {
   std::string failure() const { return test::firstFailure(runner->traceLines()); }
   GameObject& object(const std::string& name) { return *runner->app().world().find(name); }
 
-  fs::path dir;
+  test::ScratchDir scratch;
+  fs::path dir = scratch.path();
   std::unique_ptr<test::EmptyScenes> scenes;
   std::ostringstream err;
   std::unique_ptr<Runner> runner;

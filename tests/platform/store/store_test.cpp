@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace mr {
 namespace {
@@ -35,32 +36,7 @@ namespace fs = std::filesystem;
 constexpr const char* kFileName = "prefs.sqlite3";
 constexpr const char* kDamagedPrefix = "prefs.sqlite3.damaged-";
 
-// A fresh folder under the system temp folder, removed again with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    const fs::path base = fs::temp_directory_path();
-    // create_directory is false when the name is taken: draw again.
-    while (path_.empty()) {
-      const fs::path candidate = base / ("milkrun-store-test-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(random()) + std::to_string(random()));
-      if (fs::create_directory(candidate)) path_ = candidate;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using test::ScratchDir;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -204,7 +180,7 @@ TEST_P(StoreKindRules, ReadsFollowTheStoredKindInMemoryOnDiskAndAfterReopen) {
     }
     expectReads(*store, c);
   }
-  TempDir dir;
+  ScratchDir dir;
   {
     SCOPED_TRACE("SQLite store, same run");
     auto store = Store::open(dir.path(), log);
@@ -273,7 +249,7 @@ TEST(StoreRoundTrip, AwkwardKeysAndValuesSurviveReopen) {
       {"float minus infinity", -std::numeric_limits<float>::infinity()},
       {"float nan", std::numeric_limits<float>::quiet_NaN()},
   };
-  TempDir dir;
+  ScratchDir dir;
   Log log;
   {
     auto store = Store::open(dir.path(), log);
@@ -302,7 +278,7 @@ TEST(StoreRoundTrip, AwkwardKeysAndValuesSurviveReopen) {
 }
 
 TEST(StoreRoundTrip, RewriteWithAnotherKindChangesTheKind) {
-  TempDir dir;
+  ScratchDir dir;
   Log log;
   const auto expectString = [](const Store& store) {
     EXPECT_EQ(store.getString("mode", "none"), "five");
@@ -530,7 +506,7 @@ std::string damageFile(const fs::path& dir, Damage damage) {
 class StoreDamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(StoreDamagedFile, IsMovedAsideIntactAndAFreshFileTakesOver) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string damagedBytes = damageFile(dir.path(), GetParam().damage);
 
   Log log;
@@ -568,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreDamagedFile,
                          [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
 
 TEST(StoreDamagedFileAgain, EveryDamagedFileIsKeptUnderItsOwnName) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string first = garbage(5000, 1);
   const std::string second = garbage(6000, 2);
   Log log;
@@ -588,7 +564,7 @@ TEST(StoreDamagedFileAgain, EveryDamagedFileIsKeptUnderItsOwnName) {
 }
 
 TEST(StoreOddRows, RowsThatMakeNoSenseAreSkippedWithAWarning) {
-  TempDir dir;
+  ScratchDir dir;
   {
     Log log;
     ASSERT_TRUE(Store::open(dir.path(), log)->setInt("good", 1));
@@ -621,28 +597,28 @@ TEST(StoreOddRows, RowsThatMakeNoSenseAreSkippedWithAWarning) {
 TEST(StoreUnusableFolder, FallsBackToMemoryWithAnError) {
   struct Case {
     const char* name;
-    fs::path (*prepare)(const TempDir&);
+    fs::path (*prepare)(const ScratchDir&);
   };
   const Case cases[] = {
       {"under a regular file",
-       [](const TempDir& tmp) {
+       [](const ScratchDir& tmp) {
          writeFile(tmp / "plain.txt", "not a folder");
          return tmp / "plain.txt" / "saves";
        }},
       {"is a regular file",
-       [](const TempDir& tmp) {
+       [](const ScratchDir& tmp) {
          writeFile(tmp / "plain.txt", "not a folder");
          return tmp / "plain.txt";
        }},
       {"holds a folder named prefs.sqlite3",
-       [](const TempDir& tmp) {
+       [](const ScratchDir& tmp) {
          fs::create_directories(tmp / "saves" / kFileName);
          return tmp / "saves";
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir tmp;
+    ScratchDir tmp;
     const fs::path dir = c.prepare(tmp);
     for (int run = 0; run < 2; ++run) {
       Log log;
@@ -783,7 +759,7 @@ TEST(StoreDurability, EveryReturnedWriteSurvivesSigkill) {
   std::uniform_int_distribution<int> delayUs(0, 5000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    TempDir dir;
+    ScratchDir dir;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t pid = fork();
@@ -893,7 +869,7 @@ std::string bigValue(int i) {
 }
 
 TEST(StoreDurability, FullDiskFailsTheWriteAndKeepsEverythingBefore) {
-  TempDir dir;
+  ScratchDir dir;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
