@@ -6,14 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "app/game_config.h"
-#include "app/registration.h"
 #include "core/game_manager.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/ui/controls.h"
+#include "tests/support/game_app.h"
 
 namespace mr {
 namespace {
@@ -21,14 +20,9 @@ namespace {
 constexpr double kFrame = 1.0 / 30;
 
 struct Game {
-  TypeRegistry types;
-  std::unique_ptr<App> app;
-  Game() {
-    registerAllTypes(types);
-    AppConfig config = game::appConfig(types);
-    app = std::make_unique<App>(types, std::move(config));
-    app->store().setInt("FIRSTTIMEOPENING", 0);
-  }
+  test::GameApp game;
+  App* app = &game.app();
+  Game() { app->store().setInt("FIRSTTIMEOPENING", 0); }
 };
 
 // From nothing to the first frame of the menu: the scene file read and checked, the objects built,

@@ -5,26 +5,21 @@
 
 #include <memory>
 
-#include "app/game_config.h"
-#include "app/registration.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/sounds_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "tests/support/game_app.h"
 
 namespace mr {
 namespace {
 
 struct Game {
-  TypeRegistry types;
-  std::unique_ptr<App> app;
+  test::GameApp game;
+  App* app = &game.app();
   explicit Game(int scene) {
-    registerAllTypes(types);
-    AppConfig config = game::appConfig(types);
-    app = std::make_unique<App>(types, std::move(config));
-    GameManager::Instance().i_CurrentLevel = 14;  // 2:00, longer than any run here
-    app->launch(scene);
+    game.launch(scene, 14);  // level 14: 2:00, longer than any run here
     app->frame(1.0 / 30);
   }
 };

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "app/game_config.h"
-#include "app/registration.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "missions/chase.h"
@@ -16,19 +14,16 @@
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/graphics.h"
+#include "tests/support/game_app.h"
 
 namespace mr {
 namespace {
 
 struct Level {
-  TypeRegistry types;
-  std::unique_ptr<App> app;
+  test::GameApp game;
+  App* app = &game.app();
   explicit Level(int level) {
-    registerAllTypes(types);
-    AppConfig config = game::appConfig(types);
-    app = std::make_unique<App>(types, std::move(config));
-    GameManager::Instance().i_CurrentLevel = level;
-    app->launch(2);
+    game.launch(2, level);
     app->frame(1.0 / 30);
     GameController::instance()->okbtn();
     app->frame(1.0 / 30);

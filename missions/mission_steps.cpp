@@ -33,6 +33,8 @@ void requestResult(const Component& from, MissionResult result) {
   if (!controller) throw MissingObject("\"GamePlay\" carries no GameController");
   const char* method = missionResultMethod(result);
   from.app().log().info(from.typeName() + " on \"" + from.object().name() + "\" asks GamePlay for " + method);
+  from.app().notices().emit(
+      "result", {{"component", from.typeName()}, {"object", from.object().name()}, {"method", method}});
   switch (result) {
     case MissionResult::LevelComplete:
       controller->ShowLevelCompleteDialog();

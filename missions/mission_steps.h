@@ -4,8 +4,8 @@
 //
 // A mission never shows a result itself: it hands the level to the GameController of the object
 // "GamePlay", found by name at the moment of the call. Each hand-off is written to the log first
-// ("GameWin on \"PlayerCar\" asks GamePlay for ShowLevelCompleteDialog"), so a trace shows which
-// script ended the level and when.
+// ("GameWin on \"PlayerCar\" asks GamePlay for ShowLevelCompleteDialog") and traced as a "result"
+// line (component, object, method), so a trace shows which script ended the level and when.
 #include <string_view>
 #include <vector>
 

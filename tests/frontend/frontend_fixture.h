@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_config.h"
-#include "app/registration.h"
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
-#include "platform/engine/registry.h"
 #include "platform/ui/ui_input.h"
+#include "tests/support/game_app.h"
 
 namespace mr::test {
 
@@ -45,18 +43,15 @@ class FrontendGame {
     std::unique_ptr<Store> store;  // an in-memory one when empty
   };
 
-  explicit FrontendGame(std::string_view scene, Options options) {
-    registerAllTypes(types_);
-    AppConfig config = game::appConfig(types_);
-    config.device.network = options.network;
-    config.store = std::move(options.store);
-    app_ = std::make_unique<App>(types_, std::move(config));
+  explicit FrontendGame(std::string_view scene, Options options)
+      : game_([&](AppConfig& config) {
+          config.device.network = options.network;
+          config.store = std::move(options.store);
+        }),
+        app_(&game_.app()) {
     app_->notices().subscribe([this](const Notice& n) { noticed.push_back({app_->time().time(), n}); });
     for (const auto& [key, value] : options.prefs) app_->store().setInt(key, value);
-    GameManager::Instance().i_CurrentLevel = options.level;
-    const SceneEntry* entry = app_->scenes().entry(scene);
-    if (!entry || !app_->launch(entry->index))
-      throw std::runtime_error("scene did not load: " + std::string(scene));
+    game_.launch(scene, options.level);
   }
   explicit FrontendGame(std::string_view scene) : FrontendGame(scene, Options{}) {}
 
@@ -141,8 +136,8 @@ class FrontendGame {
   std::vector<Noticed> noticed;
 
  private:
-  TypeRegistry types_;
-  std::unique_ptr<App> app_;
+  GameApp game_;
+  App* app_;
 };
 
 }  // namespace mr::test

@@ -1,7 +1,8 @@
 #pragma once
 // The real gameplay scene in this process, for the mission tests: a level armed and started, the
 // frame loop at a fixed step, contacts handed over as a physics step would, and the results the
-// missions asked the gameplay controller for, with the scaled time of each request.
+// missions asked the gameplay controller for (the trace's "result" lines), with the scaled time of
+// each request.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_config.h"
-#include "app/registration.h"
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
-#include "platform/engine/registry.h"
 #include "platform/physics/physics.h"
+#include "tests/support/game_app.h"
 
 namespace mr::test {
 
@@ -31,19 +30,19 @@ class GameplayScene {
   static constexpr double kFrame = 1.0 / 100.0;
 
   // Arms `level`; with `startLevel` the instruction panel is confirmed too (the mission object on).
-  explicit GameplayScene(int level, bool startLevel = true) {
-    registerAllTypes(types_);
-    AppConfig config = game::appConfig(types_);
-    app_ = std::make_unique<App>(types_, std::move(config));
-    app_->log().addSink([this](LogLevel, std::string_view text) {
-      constexpr std::string_view kAsk = " asks GamePlay for ";
-      const auto at = text.find(kAsk);
-      if (at != std::string_view::npos)
-        requests.push_back({app_->time().time(), std::string(text.substr(0, at)),
-                            std::string(text.substr(at + kAsk.size()))});
+  explicit GameplayScene(int level, bool startLevel = true) : app_(&game_.app()) {
+    // The trace's "result" lines: which script handed the level to the controller, and when.
+    app_->notices().subscribe([this](const Notice& n) {
+      if (n.type != "result") return;
+      std::string component, object, method;
+      for (const auto& [key, value] : n.fields) {
+        if (key == "component") component = value.asString();
+        if (key == "object") object = value.asString();
+        if (key == "method") method = value.asString();
+      }
+      requests.push_back({app_->time().time(), component + " on \"" + object + "\"", method});
     });
-    gm().i_CurrentLevel = level;
-    if (!app_->launch(2)) throw std::runtime_error("the gameplay scene did not load");
+    game_.launch(2, level);
     frames(1);
     if (startLevel) {
       controller().okbtn();
@@ -98,8 +97,8 @@ class GameplayScene {
   std::vector<ResultRequest> requests;
 
  private:
-  TypeRegistry types_;
-  std::unique_ptr<App> app_;
+  GameApp game_;
+  App* app_;
 };
 
 }  // namespace mr::test
