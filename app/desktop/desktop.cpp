@@ -139,6 +139,8 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     drawFrame();
     window->swap();
     drawMs = msSince(drawStart);
+    const RenderStats& drawn = renderer->stats();
+    stats.noteDrawn(drawn.meshes, drawn.drawCalls);
     if (played) {
       double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
       if (spent < kPlayedFrame)

@@ -35,9 +35,16 @@ void FrameStats::add(double logicMs, double drawMs, double frameMs) {
   recent_.push_back(static_cast<float>(frameMs));
 }
 
+void FrameStats::noteDrawn(int meshes, int drawCalls) {
+  meshes_ = std::max(meshes_, meshes);
+  drawCalls_ = std::max(drawCalls_, drawCalls);
+}
+
 std::string FrameStats::json() const {
   return "{\"frames\": " + std::to_string(frame_.size()) + ", \"logic_ms\": " + summary(logic_) +
-         ", \"draw_ms\": " + summary(draw_) + ", \"frame_ms\": " + summary(frame_) + "}";
+         ", \"draw_ms\": " + summary(draw_) + ", \"frame_ms\": " + summary(frame_) +
+         ", \"most_meshes\": " + std::to_string(meshes_) +
+         ", \"most_draw_calls\": " + std::to_string(drawCalls_) + "}";
 }
 
 }  // namespace mr::desktop

@@ -9,8 +9,11 @@ namespace mr::desktop {
 class FrameStats {
  public:
   void add(double logicMs, double drawMs, double frameMs);
+  // What the latest frame drew: mesh instances and draw calls (their most in one frame is kept).
+  void noteDrawn(int meshes, int drawCalls);
   std::size_t frames() const { return frame_.size(); }
-  // {"frames": N, "logic_ms": {"median": .., "p95": .., "worst": ..}, "draw_ms": {..}, "frame_ms": {..}}
+  // {"frames": N, "logic_ms": {"median": .., "p95": .., "worst": ..}, "draw_ms": {..}, "frame_ms": {..},
+  //  "most_meshes": M, "most_draw_calls": D}
   std::string json() const;
   // The last `n` whole-frame times, oldest first (the overlay's graph).
   const std::vector<float>& recent() const { return recent_; }
@@ -18,6 +21,7 @@ class FrameStats {
  private:
   std::vector<double> logic_, draw_, frame_;
   std::vector<float> recent_;
+  int meshes_ = 0, drawCalls_ = 0;
 };
 
 }  // namespace mr::desktop

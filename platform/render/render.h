@@ -27,7 +27,7 @@ struct RenderSettings {
   bool shadows = true;
   bool screenLayer = true;  // the canvases drawn over the world
   int shadowMapSize = 2048;
-  float shadowRange = 70;  // metres around the view covered by the shadow map
+  float shadowRange = 45;  // metres around the view covered by the shadow map
 };
 
 struct RenderStats {

@@ -27,6 +27,10 @@ using render::Shape;
 namespace {
 
 constexpr int kShapes = static_cast<int>(Shape::Count);
+// Past this the fog has taken everything.
+constexpr float kFogEnd = 650;
+// An object whose radius over its distance is below 1 / this is under a pixel across at 720p.
+constexpr float kPixelsPerRadian = 600;
 
 // The light and the air: a warm afternoon sun, a blue sky, a hazy horizon.
 struct Environment {
@@ -37,7 +41,7 @@ struct Environment {
   Vec3 zenith{0.22f, 0.45f, 0.82f};
   Vec3 horizon{0.72f, 0.83f, 0.93f};
   Vec3 groundHaze{0.60f, 0.66f, 0.62f};
-  float fogDensity = 1.0f / 420.0f;
+  float fogDensity = 1.0f / 380.0f;
 };
 
 struct Instance {
@@ -121,6 +125,7 @@ struct SceneRenderer::Impl {
   GLuint skyVao = 0;
   GLuint quadVao = 0, quadVbo = 0;
   GLuint fontTexture = 0;
+  GLuint noiseTexture = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
   int shadowSize = 0;
 
@@ -141,6 +146,7 @@ struct SceneRenderer::Impl {
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadVbo);
     glDeleteTextures(1, &fontTexture);
+    glDeleteTextures(1, &noiseTexture);
     glDeleteTextures(1, &shadowTexture);
     glDeleteFramebuffers(1, &shadowFbo);
   }
@@ -203,6 +209,7 @@ struct SceneRenderer::Impl {
                           reinterpret_cast<void*>(offsetof(QuadVertex, kind)));
     glBindVertexArray(0);
 
+    makeNoise();
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -213,6 +220,36 @@ struct SceneRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
+  }
+
+  // 256 x 256 texels of value noise repeating every 64 (a lattice of random values, smoothly
+  // blended), tiling seamlessly; the patterns read it where they need grain.
+  void makeNoise() {
+    constexpr int kSize = 256, kCell = 4, kLattice = kSize / kCell;
+    std::vector<float> lattice(kLattice * kLattice);
+    for (int i = 0; i < kLattice * kLattice; ++i)
+      lattice[i] = hash01(static_cast<std::uint32_t>(i) * 747796405U + 1);
+    std::vector<std::uint8_t> texels(kSize * kSize);
+    auto at = [&](int x, int y) { return lattice[(y % kLattice) * kLattice + (x % kLattice)]; };
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        float fx = static_cast<float>(x % kCell) / kCell, fy = static_cast<float>(y % kCell) / kCell;
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        int cx = x / kCell, cy = y / kCell;
+        float v = (at(cx, cy) * (1 - fx) + at(cx + 1, cy) * fx) * (1 - fy) +
+                  (at(cx, cy + 1) * (1 - fx) + at(cx + 1, cy + 1) * fx) * fy;
+        texels[y * kSize + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+      }
+    glGenTextures(1, &noiseTexture);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
 
   void ensureShadowMap() {
@@ -472,28 +509,40 @@ struct SceneRenderer::Impl {
     glClearColor(env.horizon.x, env.horizon.y, env.horizon.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // Sky.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram);
-    uniformMat(skyProgram, "uInvViewProj", view.viewProj.inverse());
-    uniformVec(skyProgram, "uEye", view.eye);
-    uniformVec(skyProgram, "uSunDir", env.sunDir);
-    uniformVec(skyProgram, "uZenith", env.zenith);
-    uniformVec(skyProgram, "uHorizon", env.horizon);
-    uniformVec(skyProgram, "uGroundHaze", env.groundHaze);
-    glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    // The sky fills what the world leaves: drawn after the opaque meshes, at the far plane, so
+    // only the pixels nothing covers are shaded.
+    auto drawSky = [&] {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glUseProgram(skyProgram);
+      uniformMat(skyProgram, "uInvViewProj", view.viewProj.inverse());
+      uniformVec(skyProgram, "uEye", view.eye);
+      uniformVec(skyProgram, "uSunDir", env.sunDir);
+      uniformVec(skyProgram, "uZenith", env.zenith);
+      uniformVec(skyProgram, "uHorizon", env.horizon);
+      uniformVec(skyProgram, "uGroundHaze", env.groundHaze);
+      glBindVertexArray(skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthFunc(GL_LESS);
+    };
 
-    // Sorting: opaque ones by shape then material (few state changes), see-through ones far to near.
+    // What can be seen: in the view, nearer than the fog's end, and not under a pixel across.
+    const float fogEnd = std::min(view.farClip, kFogEnd);
+    auto seen = [&](const Batch& b) {
+      float near = b.distance - b.radius;
+      return near < fogEnd && b.radius * kPixelsPerRadian > near && view.frustum.sees(b.centre, b.radius);
+    };
+    // Opaque ones by shape (one draw each) and near to far within a shape, so the depth test
+    // spares the hidden pixels; see-through ones far to near.
     std::vector<const Batch*> opaque, clear, casters;
     for (const Batch& b : batches) {
-      if (!view.frustum.sees(b.centre, b.radius)) continue;
+      if (!seen(b)) continue;
       (b.instance.color[3] < 0.999f ? clear : opaque).push_back(&b);
     }
     std::sort(opaque.begin(), opaque.end(), [](const Batch* a, const Batch* b) {
-      return a->shape != b->shape ? a->shape < b->shape : a->look < b->look;
+      return a->shape != b->shape ? a->shape < b->shape : a->distance < b->distance;
     });
     std::sort(clear.begin(), clear.end(),
               [](const Batch* a, const Batch* b) { return a->distance > b->distance; });
@@ -518,7 +567,9 @@ struct SceneRenderer::Impl {
       Mat4 lightVp = Mat4::ortho(range, range, -250, 250) * lightView;
       Frustum lightFrustum = Frustum::of(lightVp);
       for (const Batch& b : batches)
-        if (b.instance.color[3] >= 0.5f && b.shape != Shape::Plane && lightFrustum.sees(b.centre, b.radius))
+        // Ground slabs and road strips only receive: their shadows fall on nothing.
+        if (b.instance.color[3] >= 0.5f && b.shape != Shape::Plane && b.radius > 0.2f && b.radius < 120 &&
+            lightFrustum.sees(b.centre, b.radius))
           casters.push_back(&b);
       std::sort(casters.begin(), casters.end(),
                 [](const Batch* a, const Batch* b) { return a->shape < b->shape; });
@@ -553,12 +604,15 @@ struct SceneRenderer::Impl {
     uniformVec(meshProgram, "uFogColor", env.horizon);
     glUniform1f(glGetUniformLocation(meshProgram, "uFogDensity"), env.fogDensity);
     glUniform1i(glGetUniformLocation(meshProgram, "uShadows"), shadows ? 1 : 0);
-    glUniform1f(glGetUniformLocation(meshProgram, "uShadowTexel"),
-                1.0f / static_cast<float>(std::max(shadowSize, 1)));
     glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 0);
+    glUniform1i(glGetUniformLocation(meshProgram, "uNoise"), 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : 0);
     drawBatches(opaque, false);
+    drawSky();
+    glUseProgram(meshProgram);
     if (!clear.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -20,7 +20,7 @@ uniform mat4 uShadowMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vSurf;
-out vec3 vScale;
+flat out vec3 vScale;
 out vec4 vShadow;
 flat out vec3 vLocalN;
 flat out vec4 vColor;
@@ -47,7 +47,7 @@ inline constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vSurf;
-in vec3 vScale;
+flat in vec3 vScale;
 in vec4 vShadow;
 flat in vec3 vLocalN;
 flat in vec4 vColor;
@@ -61,16 +61,13 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform int uShadows;
-uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
-}
+uniform sampler2D uNoise;
+// Smooth value noise from a tiling texture (cheaper than hashing in the shader under llvmpipe).
+float noise(vec2 p) { return texture(uNoise, p * (1.0 / 64.0)).r; }
+float hash(vec2 p) { return texture(uNoise, (floor(p) + 0.5) * (1.0 / 64.0) + vec2(0.37, 0.61)).r; }
 
 void main() {
   vec3 an = abs(vLocalN);
@@ -122,12 +119,8 @@ void main() {
     vec3 sc = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (sc.x > 0.0 && sc.x < 1.0 && sc.y > 0.0 && sc.y < 1.0 && sc.z < 1.0) {
       float bias = 0.0015 + 0.002 * (1.0 - light);
-      float s = 0.0;
-      s += texture(uShadowMap, vec3(sc.xy + vec2(-0.5, -0.5) * uShadowTexel, sc.z - bias));
-      s += texture(uShadowMap, vec3(sc.xy + vec2(0.5, -0.5) * uShadowTexel, sc.z - bias));
-      s += texture(uShadowMap, vec3(sc.xy + vec2(-0.5, 0.5) * uShadowTexel, sc.z - bias));
-      s += texture(uShadowMap, vec3(sc.xy + vec2(0.5, 0.5) * uShadowTexel, sc.z - bias));
-      light *= s * 0.25;
+      // One linear-filtered lookup compares four texels: soft enough edges for their cost.
+      light *= texture(uShadowMap, vec3(sc.xy, sc.z - bias));
     }
   }
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
