@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build bench asan format lint clean install package
+.PHONY: run test setup build bench bench-window asan format lint clean install package
 
 setup:
 	@./scripts/setup
@@ -28,6 +28,10 @@ package: build
 
 bench: build
 	@./$(BUILD)/bin/milkrun-bench
+
+# Frame times in a real 1280x720 window (under xvfb-run when there is no display).
+bench-window: build
+	@./scripts/bench-window $(BUILD)/bin/milkrun
 
 asan: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMILKRUN_SANITIZE=ON -DMILKRUN_BENCH=OFF >/dev/null
