@@ -1,9 +1,14 @@
 #include "frontend/leaderboard.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/store/store.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 
@@ -135,7 +140,31 @@ void BOARD::describe(TypeBuilder<BOARD>& t) {
   t.field("RANKS_", &BOARD::RANKS_).method("SetData", &BOARD::SetData);
 }
 
+// ---------------------------------------------------------------- best runs
+
+std::vector<std::string> BestRuns::rows(const Store& store) {
+  std::vector<std::pair<float, int>> runs;  // seconds, level
+  for (int n = 1; n <= levels::kCount; ++n)
+    if (store.hasKey(levels::bestTimeKey(n))) runs.emplace_back(store.getFloat(levels::bestTimeKey(n)), n);
+  std::sort(runs.begin(), runs.end());
+  std::string name = store.getString(textfield::Uname);
+  if (name.empty()) name = "You";
+  std::vector<std::string> out;
+  for (const auto& [seconds, level] : runs) {
+    if (out.size() == std::tuple_size_v<NameTable>) break;
+    out.push_back(name + "  level " + std::to_string(level) + "  " + levels::formatTime(seconds));
+  }
+  return out;
+}
+
+void BestRuns::awake() {
+  const std::vector<std::string> best = rows(app().store());
+  NameTable& names = Ranking_list::NAMES_();
+  for (std::size_t k = 0; k < best.size(); ++k) names[k] = best[k];
+}
+
 void registerLeaderboardTypes(TypeRegistry& registry) {
+  registry.add<BestRuns>("BestRuns");
   registry.add<textfield>("textfield");
   registry.add<Ranking_list>("Ranking_list");
   registry.add<BOARD>("BOARD");

@@ -18,6 +18,8 @@
 
 namespace mr {
 
+class Store;
+
 template <class T>
 class TypeBuilder;
 class TypeRegistry;
@@ -77,6 +79,15 @@ class BOARD : public Component {
   void start() override;
   void SetData();
   static void describe(TypeBuilder<BOARD>& t);
+};
+
+// Fills the shared name table with the player's best runs before the board shows it: one row per
+// level that has a stored best time, fastest first, as "name  level n  m:ss.t". At most eight;
+// the rows past the player's runs are left as they were.
+class BestRuns : public Component {
+ public:
+  void awake() override;
+  static std::vector<std::string> rows(const Store& store);
 };
 
 void registerLeaderboardTypes(TypeRegistry& registry);

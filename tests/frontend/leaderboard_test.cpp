@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "frontend/leaderboard.h"
+#include "platform/log/log.h"
+#include "platform/store/store.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/ui_input.h"
@@ -104,6 +106,34 @@ TEST(LeaderboardTest, UntouchedTableShowsEveryRankWithBlankNames) {
     EXPECT_EQ(labelText(g, "rank" + std::to_string(k)), std::to_string(k) + ".");
     EXPECT_EQ(labelText(g, "name" + std::to_string(k)), "");
   }
+}
+
+TEST(LeaderboardTest, ThePlayersBestRunsFillTheBoardFastestFirst) {
+  FrontendGame g("Leaderboard");
+  // Before the scene starts: the stored name and three levels' best times.
+  g.app().store().setString("USER_NAME", "Ann");
+  g.app().store().setFloat("BEST_TIME_1", 67.2f);
+  g.app().store().setFloat("BEST_TIME_3", 54.6f);
+  g.app().store().setFloat("BEST_TIME_12", 62.4f);
+  g.app().scenes().load("Leaderboard");
+  g.frames(2);
+  EXPECT_EQ(labelText(g, "rank1"), "1.");
+  EXPECT_EQ(labelText(g, "name1"), "Ann  level 3  0:54.6");
+  EXPECT_EQ(labelText(g, "name2"), "Ann  level 12  1:02.4");
+  EXPECT_EQ(labelText(g, "name3"), "Ann  level 1  1:07.2");
+  // The rows past the runs are as the table left them.
+  EXPECT_EQ(labelText(g, "rank4"), "4.");
+  EXPECT_EQ(labelText(g, "name4"), "");
+}
+
+TEST(LeaderboardTest, BestRunsAreAtMostEightAndNamelessRunsAreTheYou) {
+  Log log;
+  auto store = Store::inMemory(log);
+  for (int n = 1; n <= 10; ++n) store->setFloat("BEST_TIME_" + std::to_string(n), 100.0f - n);
+  const std::vector<std::string> rows = BestRuns::rows(*store);
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows.front(), "You  level 10  1:30.0");
+  EXPECT_EQ(rows.back(), "You  level 3  1:37.0");
 }
 
 TEST(LeaderboardTest, AnEmptyEntryBlanksItsRowAndAnUnsetOneKeepsItsRank) {
