@@ -2,7 +2,8 @@
 //
 // Adverts: the script's top-level "ads" section sets the simulated advert network when the app
 // launches, and the step {"ads": {...}} changes it during the run. Keys: "fill" (0 to 1),
-// "load_seconds", "show_seconds", "fail_show", "skip", "fail_load_message"; the step also takes
+// "load_seconds", "show_seconds", "fail_show", "skip", "fail_load_message", "hold_game" (the game
+// stands still while a full-screen advert is up; on in a game played without a script); the step also takes
 // "click": "banner" | "interstitial", the player tapping the advert on screen. The network is the
 // world outside the game, so a restart keeps what the steps last set.
 //
@@ -53,6 +54,8 @@ void applyAdsKeys(const json& v, SimulatedAdSettings& s, const std::string& wher
       flag(s.failShow);
     } else if (k == "skip") {
       flag(s.skip);
+    } else if (k == "hold_game") {
+      flag(s.holdGame);
     } else if (k == "fail_load_message") {
       if (!x.is_string()) throw StepError(at + "expected a text, got " + shown(x));
       s.failLoadMessage = x.get<std::string>();
@@ -64,7 +67,8 @@ void applyAdsKeys(const json& v, SimulatedAdSettings& s, const std::string& wher
       else
         throw StepError(at + "expected \"banner\" or \"interstitial\", got " + shown(x));
     } else {
-      throw StepError(at + "unknown key (expected fill, load_seconds, show_seconds, fail_show, skip" +
+      throw StepError(at +
+                      "unknown key (expected fill, load_seconds, show_seconds, fail_show, skip, hold_game" +
                       (step ? ", fail_load_message or click)" : " or fail_load_message)"));
     }
   }
@@ -87,6 +91,7 @@ void registerAdsSteps(Runner& runner) {
   runner.addLaunchHook([current](Runner& r, App& app) {
     if (!*current) {
       SimulatedAdSettings s;
+      s.holdGame = r.options().script.empty();  // a player's game stands still under an advert
       if (r.script().contains("ads")) applyAdsKeys(r.script()["ads"], s, "ads", false, nullptr);
       *current = s;
     }

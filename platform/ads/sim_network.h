@@ -47,6 +47,9 @@ struct SimulatedAdSettings {
   double showSeconds = 2.0;  // how long a shown interstitial or rewarded advert stays up
   bool failShow = false;     // a shown rewarded advert fails to show
   bool skip = false;         // the player closes a rewarded advert before the reward
+  // The game stands still while a full-screen advert is up, when the game asked for that option
+  // (setPauseAppDuringFullScreenAds): the game a player plays; scripts ask for it with "hold_game".
+  bool holdGame = false;
   std::string failLoadMessage = "No fill";
 
   // Empty when the values can be used, else what is wrong with them.

@@ -509,9 +509,13 @@ std::shared_ptr<RewardedAd> SimulatedAdService::createRewarded(std::string unitI
 void SimulatedAdService::deliverEvents() {
   Core& c = *core_;
   const double now = c.now();
-  if (!c.network.needsAdvance(now)) return;
-  c.network.advanceTo(now, c.app.device().reachability() != Reachability::None);
-  for (const AdNetworkEvent& e : c.network.takeEvents()) c.deliver(e);
+  if (c.network.needsAdvance(now)) {
+    c.network.advanceTo(now, c.app.device().reachability() != Reachability::None);
+    for (const AdNetworkEvent& e : c.network.takeEvents()) c.deliver(e);
+  }
+  // The service's option to pause the app while a full-screen advert is up: the game stands
+  // still under it (its clocks, physics and tweens), as a phone's game does under a real one.
+  if (c.settings.holdGame && appPausedByAdvert()) c.app.time().holdThisFrame();
 }
 
 const SimulatedAdSettings& SimulatedAdService::settings() const {

@@ -21,6 +21,13 @@ class Time {
   void setTimeScale(float scale);
   void setTimeScaleObserver(std::function<void(float)> observer) { observer_ = std::move(observer); }
 
+  // The app is held this frame (a full-screen advert is up over it): no scaled time passes, as if
+  // the frame had not happened for the game; real time goes on.
+  void holdThisFrame() {
+    time_ -= frameTime_;
+    frameTime_ = 0;
+  }
+
   double physicsStepLength() const { return physicsStep_; }
   void setPhysicsStepLength(double seconds);
   // Scaled time of the physics step being run (advances by the step length each step).
