@@ -551,7 +551,15 @@ def build_countryside():
     for x in range(-160, 300, 45):
         trees.append(tree("BankTree%d" % i, x, 330, 0.9, True))
         i += 1
+    for x in range(-150, -20, 18):
+        trees.append(tree("LaneTree%d" % i, x, 472, 0.8, True))
+        trees.append(tree("LaneTree%d" % (i + 1), x + 9, 448, 0.8))
+        i += 2
+    for z in range(340, 455, 24):
+        trees.append(tree("NorthLaneTree%d" % i, -182, z, 1.0))
+        i += 1
     kids.append(group("Trees", trees))
+    kids.append(fence("IceCreamLaneFence", (-150, 468), (-30, 468)))
     kids.append(sign("SignWestFarm", -254, 0, 0, "West Farm"))
     kids.append(sign("SignHarbour", -175, 312, -90, "Harbour"))
     kids.append(sign("SignPark", 230, 205, 90, "Park"))
@@ -761,6 +769,22 @@ def jetski_look(size, center):
         box("Bars", "Metal", (0, y0 + 0.9, l * 0.2), (w * 0.8, 0.05, 0.05))])
 
 
+def person_look(shirt, hat=None):
+    kids = [shape("Torso", "capsule", shirt, (0, 1.0, 0), (0.5, 0.55, 0.35)),
+            shape("Head", "sphere", "IceCream", (0, 1.75, 0), (0.32, 0.32, 0.32)),
+            box("Legs", "CarBlack", (0, 0.35, 0), (0.35, 0.7, 0.25))]
+    if hat:
+        kids.append(shape("Hat", "cylinder", hat, (0, 1.95, 0), (0.55, 0.04, 0.55)))
+    return obj("Look", children=kids)
+
+
+def dog_look():
+    return obj("Look", children=[
+        box("Body", "Wood", (0, -0.1, 0), (0.4, 0.35, 0.9)),
+        box("Head", "Wood", (0, 0.15, 0.5), (0.3, 0.3, 0.3)),
+        box("Tail", "Wood", (0, 0.05, -0.5), (0.06, 0.06, 0.3), rot=(-30, 0, 0))])
+
+
 def collider_box(o):
     for c in o.get("components", []):
         if c["type"] == "BoxCollider":
@@ -805,6 +829,10 @@ def dress_vehicles(s):
                 s.add_child(path, ship_look(size, center))
             elif name == "JETSKI":
                 s.add_child(path, jetski_look(size, center))
+            elif name == "Farmer Animation":
+                s.add_child(path, person_look("TruckGreen", "Field"))
+            elif name == "Attacker":
+                s.add_child(path, dog_look())
             elif name == "ice cram cycle":
                 for part, look in tricycle_look():
                     s.add_child(path + "/" + part, look)
@@ -1197,6 +1225,7 @@ def main():
     add_briefing(s)
     add_bonus_way(s)
     dress_vehicles(s)
+    s.add_child("CutsceneActor", person_look("VanBlue"))
     text = json.dumps(doc, indent=1) + "\n"
     with open(SCENE, "w") as f:
         f.write(text)
