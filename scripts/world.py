@@ -122,8 +122,9 @@ def box(name, material, pos, size, rot=None, collide=False):
 
 
 def flowing(o, speed):
-    """Water whose texture drifts: speed in texture tiles a second."""
+    """Water whose texture drifts: speed in texture tiles a second. Boats float on it (Water)."""
     o["components"].append({"type": "repeattex", "fields": {"scrollSpeed": speed}})
+    o["components"].append({"type": "Water"})
     return o
 
 

@@ -185,6 +185,13 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
   rb.activate(true);
 }
 
+void RigidBody::addForceAt(const Vec3& force, const Vec3& worldPoint) {
+  PhysicsProxy* p = built(*this);
+  if (!p || !p->rigid || !p->dynamic) return;
+  p->rigid->applyForce(toBt(force), toBt(worldPoint) - p->rigid->getCenterOfMassPosition());
+  p->rigid->activate(true);
+}
+
 void RigidBody::addRelativeForce(const Vec3& force, ForceMode mode) {
   addForce(object().rotation() * force, mode);
 }
@@ -366,7 +373,7 @@ Physics::Impl::Impl(Physics& s, App& a) : self(s), app(a) {
        {&typeid(RigidBody), &typeid(BoxCollider), &typeid(SphereCollider), &typeid(CapsuleCollider),
         &typeid(MeshCollider), &typeid(MeshShape), &typeid(CarController), &typeid(Motorbike),
         &typeid(ChaseCamera), &typeid(ChaseCameraConfig), &typeid(PedalButton), &typeid(SteeringWheel),
-        &typeid(StartOnGround), &typeid(WorldEdge)})
+        &typeid(StartOnGround), &typeid(WorldEdge), &typeid(Water), &typeid(Buoyancy)})
     silentTypes.push_back(&types.infoFor(*t));
   // No matching removeListener: the app takes its world down before its facilities, and the
   // world forgets its listeners as it goes.

@@ -66,6 +66,8 @@ class RigidBody : public Component {
   // Forces along world axes, or along the body's own axes (relative).
   void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
   void addRelativeForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+  // A force (newtons) at a world point: it pushes and turns the body.
+  void addForceAt(const Vec3& force, const Vec3& worldPoint);
   void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
   void addRelativeTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
 

@@ -16,6 +16,7 @@ namespace mr {
 class CarController;
 class Motorbike;
 class ChaseCamera;
+class Water;
 
 inline btVector3 toBt(const Vec3& v) {
   return {v.x, v.y, v.z};
@@ -161,6 +162,7 @@ struct Physics::Impl : ObjectListener {
   std::vector<CarController*> cars;
   std::vector<std::unique_ptr<CarRig>> rigs;
   std::vector<Motorbike*> bikes;
+  std::vector<Water*> waters;
   // Where each placed vehicle started its level, for putting it back after a fall.
   struct StartPose {
     ObjectRef object;

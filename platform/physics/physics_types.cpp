@@ -64,6 +64,8 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("maxReverseSpeed", &CarController::maxReverseSpeed)
       .field("steeringWheel", &CarController::steeringWheel)
       .field("isPlayer", &CarController::isPlayer)
+      .field("boat", &CarController::boat)
+      .field("turnRate", &CarController::turnRate)
       .field("gasPedal", &CarController::gasPedal)
       .field("brakePedal", &CarController::brakePedal)
       .field("handbrakePedal", &CarController::handbrakePedal)
@@ -91,6 +93,17 @@ void CarController::describe(TypeBuilder<CarController>& t) {
 }
 
 void StartOnGround::describe(TypeBuilder<StartOnGround>&) {}
+
+void Water::describe(TypeBuilder<Water>& t) {
+  t.field("size", &Water::size);
+}
+
+void Buoyancy::describe(TypeBuilder<Buoyancy>& t) {
+  t.field("draft", &Buoyancy::draft)
+      .field("heaveDamping", &Buoyancy::heaveDamping)
+      .field("waterDrag", &Buoyancy::waterDrag)
+      .field("angularDrag", &Buoyancy::angularDrag);
+}
 
 void WorldEdge::describe(TypeBuilder<WorldEdge>& t) {
   t.field("size", &WorldEdge::size)
@@ -177,6 +190,8 @@ void registerPhysicsTypes(TypeRegistry& registry) {
   registry.add<AiDriver>("AiDriver");
   registry.add<StartOnGround>("StartOnGround");
   registry.add<WorldEdge>("WorldEdge");
+  registry.add<Water>("Water");
+  registry.add<Buoyancy>("Buoyancy");
   registry.add<PedalButton>("PedalButton");
   registry.add<SteeringWheel>("SteeringWheel");
   registry.add<ChaseCamera>("ChaseCamera");

@@ -269,7 +269,10 @@ void CarController::applyControls(double step) {
     if (rig.chassis && rig.chassis != chassis) m.dropRig(rig);
     return;
   }
-  if (rig.chassis != chassis || !rig.vehicle) {
+  if (boat) {
+    if (rig.vehicle) m.dropRig(rig);
+    rig.chassis = chassis;
+  } else if (rig.chassis != chassis || !rig.vehicle) {
     m.dropRig(rig);
     std::string error;
     const std::optional<WheelLayout> wheels = wheelLayout(error);
@@ -336,6 +339,10 @@ void CarController::applyControls(double step) {
   appliedThrottle_ = t;
   appliedBrake_ = b;
   appliedSteer_ = s;
+  if (boat) {
+    applyBoat(step, t, b, s, hb);
+    return;
+  }
 
   const float v = forwardSpeed();
   float engine = 0;
@@ -395,6 +402,101 @@ void CarController::rightIfUpsideDown(double step) {
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
+
+// The engine pushes along the heading while the hull is in the water; the steering turns it more
+// the faster it goes; the keel kills most sideways drift; the handbrake drags it to a stop.
+void CarController::applyBoat(double step, float t, float b, float s, bool hb) {
+  btRigidBody* rb = chassisOf(object());
+  const Buoyancy* floats = object().getComponent<Buoyancy>();
+  if (!rb || !floats || !floats->inWater()) return;
+  const float dt = static_cast<float>(step);
+  const float wet = floats->submerged();
+  Vec3 fwd = object().forward();
+  fwd.y = 0;
+  fwd = length(fwd) > 1e-4f ? normalized(fwd) : Vec3::forward();
+  const Vec3 right{fwd.z, 0, -fwd.x};
+  const float mass = object().getComponent<RigidBody>()->mass();
+  const float v = forwardSpeed();
+  float thrust = 0;
+  if (t > 0 && v < maxSpeed) thrust += t * motorForce;
+  if (b > 0 && -v < std::min(maxSpeed, maxReverseSpeed)) thrust -= b * motorForce * 0.5f;
+  if (thrust != 0) rb->applyCentralForce(toBt(fwd * (thrust * wet)));
+  btVector3 vel = rb->getLinearVelocity();
+  Vec3 lv = fromBt(vel);
+  // Keel: sideways drift dies out within a second.
+  const float side = dot(lv, right);
+  lv = lv - right * (side * (1 - std::exp(-4 * dt * wet)));
+  if (hb) lv = lv - fwd * (dot(lv, fwd) * (1 - std::exp(-1.5f * dt)));
+  rb->setLinearVelocity(toBt(lv));
+  // Rudder: full steering turns it at turnRate from 10 km/h, slower below.
+  const float turning = std::clamp(std::abs(v) / 10.0f, 0.0f, 1.0f) * (v < 0 ? -1.0f : 1.0f);
+  const float want = s * turnRate * kDegToRad * turning;
+  btVector3 w = rb->getAngularVelocity();
+  w.setY(w.y() + (want - w.y()) * (1 - std::exp(-3 * dt)));
+  rb->setAngularVelocity(w);
+  (void)mass;
+}
+
+// ---------------------------------------------------------------- water
+
+namespace {
+Physics::Impl& physicsOf(const Component& c) {
+  return Physics::of(c.app()).impl();
+}
+}  // namespace
+
+void Water::onEnable() {
+  physicsOf(*this).waters.push_back(this);
+}
+
+void Water::onDisable() {
+  std::erase(physicsOf(*this).waters, this);
+}
+
+std::optional<float> Water::surfaceAt(float x, float z) const {
+  const Vec3 extent = size.x > 0 && size.z > 0 ? size : object().lossyScale();
+  const Vec3 c = object().position();
+  if (std::abs(x - c.x) > extent.x * 0.5f || std::abs(z - c.z) > extent.z * 0.5f) return std::nullopt;
+  return c.y + std::abs(extent.y) * 0.5f;
+}
+
+void Buoyancy::physicsStep() {
+  RigidBody* body = object().getComponent<RigidBody>();
+  submerged_ = 0;
+  if (!body || body->isKinematic()) return;
+  const Bounds box = chassisBounds(object());
+  if (box.empty()) return;
+  const std::vector<Water*>& waters = physicsOf(*this).waters;
+  if (waters.empty()) return;
+  const float g = std::abs(Physics::of(app()).gravity().y);
+  // Each corner carries a quarter of the weight at the draft; deeper, more.
+  const float perMetre = body->mass() * g / (4 * std::max(draft, 0.05f));
+  const Vec3 v = body->velocity();
+  int wet = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Vec3 local{k & 1 ? box.hi.x : box.lo.x, box.lo.y, k & 2 ? box.hi.z : box.lo.z};
+    const Vec3 p = object().transformPoint(local);
+    std::optional<float> surface;
+    for (const Water* w : waters)
+      if (w->isActiveAndEnabled())
+        if (auto s = w->surfaceAt(p.x, p.z); s && (!surface || *s > *surface)) surface = s;
+    if (!surface || p.y >= *surface) continue;
+    ++wet;
+    const float depth = std::min(*surface - p.y, box.hi.y - box.lo.y);
+    const Vec3 arm = p - object().position();
+    // Lift at the corner, and a damper on the corner's own up and down motion.
+    const Vec3 pointVelocity = v + cross(body->angularVelocity(), arm);
+    const float lift = perMetre * depth - body->mass() * 0.25f * heaveDamping * pointVelocity.y;
+    body->addForceAt({0, lift, 0}, p);
+  }
+  submerged_ = static_cast<float>(wet) / 4;
+  if (wet == 0) return;
+  const float keep = std::exp(-waterDrag * submerged_ * static_cast<float>(app().time().physicsStepLength()));
+  const float keepTurn =
+      std::exp(-angularDrag * submerged_ * static_cast<float>(app().time().physicsStepLength()));
+  body->setVelocity(Vec3{v.x * keep, v.y, v.z * keep});
+  body->setAngularVelocity(body->angularVelocity() * keepTurn);
 }
 
 // ---------------------------------------------------------------- placing on the ground

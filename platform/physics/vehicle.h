@@ -36,6 +36,10 @@ class CarController : public Component {
   float maxReverseSpeed = 30;
   bool steeringWheel = false;  // steer from the on-screen wheel; clear: from the left / right buttons
   bool isPlayer = false;       // the player's car (otherwise the first car not driven by an AI)
+  // A boat: no wheels; the engine pushes it through the water it floats on (a Buoyancy on its
+  // object), the steering turns it like a rudder, the brake reverses it.
+  bool boat = false;
+  float turnRate = 30;  // boats: degrees per second at full steering, from 10 km/h up
 
   // ---- the on-screen controls the player's car reads (each may be left empty) ----
   ObjectRef gasPedal, brakePedal, handbrakePedal;  // PedalButtons
@@ -105,6 +109,7 @@ class CarController : public Component {
 
  private:
   void rightIfUpsideDown(double step);
+  void applyBoat(double step, float throttle, float brake, float steer, bool handbrake);
 
   enum : unsigned { kSetHalfTrack = 1, kSetFrontAxle = 2, kSetRearAxle = 4, kSetAxleHeight = 8 };
   CarRig* rig_ = nullptr;
@@ -233,6 +238,36 @@ class Motorbike : public Component {
   void onEnable() override;
   void onDisable() override;
   void applyControls(double step);  // the facility's side: once per physics step
+};
+
+// A body of water: its surface is the top of its box (its object's scale when no size is set),
+// the water lies below it down to the bed.
+class Water : public Component {
+ public:
+  static void describe(TypeBuilder<Water>& t);
+  Vec3 size;  // zero: the object's scale
+  // The surface height at (x, z), or nothing outside the water.
+  std::optional<float> surfaceAt(float x, float z) const;
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// Keeps a body afloat: each bottom corner of its collider box under a water surface is pushed up
+// in proportion to how deep it is, so the body floats level at `draft` below the surface, and the
+// water slows it down.
+class Buoyancy : public Component {
+ public:
+  static void describe(TypeBuilder<Buoyancy>& t);
+  float draft = 0.35f;       // metres the hull sits below the surface at rest
+  float heaveDamping = 3;    // how fast bobbing dies out, per second
+  float waterDrag = 0.4f;    // share of the speed lost per second in the water
+  float angularDrag = 2.5f;  // same for turning and rolling
+  bool inWater() const { return submerged_ > 0; }
+  float submerged() const { return submerged_; }  // share of the corners under water
+  void physicsStep() override;
+
+ private:
+  float submerged_ = 0;
 };
 
 // Puts a vehicle on whatever ground is under it: it keeps its x, z and heading, drops (or rises)

@@ -189,3 +189,64 @@ TEST(DrivingFeel, TheMotorbikeStaysUprightPicksUpSpeedAndTurns) {
 
 }  // namespace
 }  // namespace mr::test
+
+namespace mr::test {
+namespace {
+
+// The sea of the gameplay scene over the fixture's ground: its surface 3 m up.
+GameObject& sea(SceneVehicle& s) {
+  GameObject& o = s.world().create("Sea");
+  o.setLocalPosition({0, 3, 0});
+  o.addComponent<Water>().size = {2000, 0.05f, 2000};
+  return o;
+}
+
+TEST(DrivingFeel, TheShipFloatsLevelAtItsDraftAndSettles) {
+  SceneVehicle s("Level12/ShipCourse/Ship", {0, 2.5f, 0});
+  sea(s);
+  const Buoyancy& floats = *s.vehicle().getComponent<Buoyancy>();
+  s.seconds(6);
+  const float hullBottom = s.vehicle().position().y + 0.8f;  // its box sits 0.8 m above its origin
+  EXPECT_NEAR(hullBottom, 3.025f - floats.draft, 0.05f) << "afloat, the hull the draft deep";
+  EXPECT_TRUE(floats.inWater());
+  EXPECT_GT(s.vehicle().up().y, 0.999f);
+  const float y = s.vehicle().position().y;
+  s.seconds(2);
+  EXPECT_NEAR(s.vehicle().position().y, y, 0.01f) << "no bobbing once settled";
+  EXPECT_LT(s.vehicle().getComponent<CarController>()->speed(), 0.2f);
+}
+
+TEST(DrivingFeel, TheShipGoesAheadOnItsThrottleUpToItsLimitAndTurnsOnItsRudder) {
+  SceneVehicle s("Level12/ShipCourse/Ship", {0, 2.5f, 0});
+  sea(s);
+  CarController& ship = *s.vehicle().getComponent<CarController>();
+  s.seconds(3);
+  const Vec3 start = s.vehicle().position();
+  ship.maxSpeed = 50;  // the lever's fastest band
+  ship.throttle = 1;
+  s.seconds(5);
+  EXPECT_GT(s.vehicle().position().z - start.z, 20.0f) << "five seconds full ahead";
+  s.seconds(20);
+  EXPECT_NEAR(ship.speed(), 50, 5) << "it tops out at the lever's limit";
+  ship.maxSpeed = 20;  // the slow band
+  s.seconds(15);
+  EXPECT_NEAR(ship.speed(), 20, 3);
+  ship.steer = 1;
+  s.seconds(3);
+  const float heading = std::atan2(s.vehicle().forward().x, s.vehicle().forward().z) * kRadToDeg;
+  EXPECT_GT(heading, 45) << "three seconds of full rudder";
+  EXPECT_GT(s.vehicle().up().y, 0.95f) << "it leans into the turn, never capsizes";
+}
+
+TEST(DrivingFeel, TheShipAgroundDoesNotDrive) {
+  SceneVehicle s("Level12/ShipCourse/Ship", {0, 0.5f, 0});
+  CarController& ship = *s.vehicle().getComponent<CarController>();
+  s.seconds(2);
+  const Vec3 start = s.vehicle().position();
+  ship.throttle = 1;
+  s.seconds(3);
+  EXPECT_LT(length(s.vehicle().position() - start), 0.5f);
+}
+
+}  // namespace
+}  // namespace mr::test
