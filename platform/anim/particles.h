@@ -17,9 +17,9 @@ class ParticleSystem : public Component {
   float duration = 5;
   float rate = 20;
   float lifetime = 1.5f;
-  float speed = 2;
-  float spread = 0.3f;
-  float size = 0.5f;
+  float speed = 2.5f;
+  float spread = 0.25f;
+  float size = 0.9f;
   float gravity = 0;
   Color color{1, 0.55f, 0.15f, 0.9f};
 

@@ -109,6 +109,12 @@ void main() {
   } else if (pattern == 9) {  // noise
     k = noise(t * 2.0);
   }
+  // Where a pattern repeats faster than the pixels (far away), it fades to its average instead of
+  // shimmering.
+  if (pattern == 1 || pattern == 2 || pattern == 4) {
+    vec2 w = fwidth(t);
+    k = mix(k, 0.5, clamp(max(w.x, w.y) * 1.5 - 0.25, 0.0, 1.0));
+  }
   vec4 base = mix(vColor, vColor2, k);
   base.rgb *= shade;
 
@@ -213,8 +219,7 @@ void main() {
   float a;
   if (vKind < 0.5) {
     float r = length(vUv * 2.0 - 1.0);
-    a = clamp(1.0 - r, 0.0, 1.0);
-    a = a * a;
+    a = clamp(1.3 * (1.0 - r), 0.0, 1.0);
   } else {
     a = texture(uFont, vUv).r;
   }

@@ -92,6 +92,30 @@ TEST(WindowTest, TheSeaScrollsAndStandsStillWhenItsScrollingStops) {
   EXPECT_GT(scrolling, 4 * still) << "still: " << still;
 }
 
+TEST(WindowTest, ABurningCarShowsItsFire) {
+  ScratchDir dir;
+  // Level 1's thief, looked at by the chase camera (set-up), before and after its health asks for
+  // the fire the game switches on.
+  RunResult r = runWindowed(dir,
+                            R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+    {"frames": 2}, {"press": "OkButton"},
+    {"set": {"object": "DRVMainCamera", "component": "ChaseCamera", "field": "target", "value": "Enemy1_1"}},
+    {"frames": 40}, )" + shotStep(dir, "before.png") +
+                                R"(,
+    {"set": {"object": "ChaseBumper", "component": "enemyhealth", "field": "ok", "value": true}},
+    {"frames": 20}, {"expect": {"active": "Fire"}}, )" +
+                                shotStep(dir, "after.png") + "]}",
+                            {"--fresh", "--size", "640x360", "--no-ui"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto flame = [](Shot::Px p) {
+    return p.r > 200 && p.g > 90 && p.g < 200 && p.b < 100 && p.g - p.b > 50 && p.r - p.g > 60;
+  };
+  const double before = load(dir.path() / "before.png").share(0.3, 0.2, 0.7, 0.8, flame);
+  const double after = load(dir.path() / "after.png").share(0.3, 0.2, 0.7, 0.8, flame);
+  EXPECT_LT(before, 0.002);
+  EXPECT_GT(after, 0.01);
+}
+
 TEST(WindowTest, TheTraceInAWindowIsTheHeadlessOne) {
   ScratchDir dir;
   RunResult windowed = runWindowed(dir, level1Script(dir, "", false), {"--fresh"});
