@@ -60,6 +60,13 @@ InputBinding plain(std::vector<std::string> inputs, InputActionKind kind, std::s
   return b;
 }
 
+InputBinding focus(std::vector<std::string> inputs, InputActionKind kind) {
+  InputBinding b = plain(std::move(inputs), kind, "Move the focus");
+  b.keysLabel = "Arrows";
+  b.padLabel = "D-pad";
+  return b;
+}
+
 }  // namespace
 
 BindingTable inputBindings() {
@@ -79,7 +86,7 @@ BindingTable inputBindings() {
       hold({"Down", "S", "Pad Left Trigger"}, {"Backward", "Brake"}, "Brake / reverse"),
       wheel({"Left", "A"}, -1, "Steer left"),
       wheel({"Right", "D"}, +1, "Steer right"),
-      wheel({"Pad Left Stick X"}, 0, "Steer"),
+      wheel({"Pad Left Stick X"}, 0, "Steer left"),
       hold({"Left", "A", "Pad Left Stick Left"}, {"Left", "TricycleLeft", "SteerLeft"}, "Steer left",
            buttonMode),
       hold({"Right", "D", "Pad Left Stick Right"}, {"Right", "TricycleRight", "SteerRight"}, "Steer right",
@@ -90,14 +97,14 @@ BindingTable inputBindings() {
       press({"C", "Pad Left Shoulder"}, {"CameraSwitch"}, "Camera"),
       press({"M"}, {"SteeringButton", "ControllerButton"}, "Wheel / buttons"),
       // The focus ring.
-      plain({"Up", "Pad Up", "Pad Left Stick Up"}, K::FocusUp, "Focus up"),
-      plain({"Down", "Pad Down", "Pad Left Stick Down"}, K::FocusDown, "Focus down"),
-      plain({"Left", "Pad Left", "Pad Left Stick Left"}, K::FocusLeft, "Focus left"),
-      plain({"Right", "Pad Right", "Pad Left Stick Right"}, K::FocusRight, "Focus right"),
-      plain({"Tab"}, K::FocusNext, "Next control"),
-      plain({"Shift+Tab"}, K::FocusPrevious, "Previous control"),
-      plain({"Return", "Keypad Enter", "Space", "Pad A"}, K::Confirm, "Press the focused control"),
-      plain({"H", "Pad Back"}, K::Help, "Show or hide this help"),
+      focus({"Up", "Pad Up", "Pad Left Stick Up"}, K::FocusUp),
+      focus({"Down", "Pad Down", "Pad Left Stick Down"}, K::FocusDown),
+      focus({"Left", "Pad Left", "Pad Left Stick Left"}, K::FocusLeft),
+      focus({"Right", "Pad Right", "Pad Left Stick Right"}, K::FocusRight),
+      plain({"Tab"}, K::FocusNext, "Next / previous control"),
+      plain({"Shift+Tab"}, K::FocusPrevious, "Next / previous control"),
+      plain({"Return", "Keypad Enter", "Space", "Pad A"}, K::Confirm, "Press the focused button"),
+      plain({"H", "Pad Back"}, K::Help, "This help"),
   };
   t.focusFirst = {"OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",        "PlayLevel",
                   "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn", "SettingsOk",

@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
   if (!headless && !window) {
     if (haveScript) return bad("--script needs --headless or --window");
     // The game itself, in a window; without a display, the bundled demo played headless.
+    if (desktop.record && !mr::Window::displayNamed())
+      return bad(
+          "--record records a play in the window, and there is no display (DISPLAY and WAYLAND_DISPLAY are "
+          "unset)");
     if (mr::Window::displayNamed()) {
       mr::runner::Options played = options;
       if (!played.trace) played.trace = "/dev/null";

@@ -9,8 +9,13 @@
 //   {"typing": {"text": S} | {"erase": true} | {"submit": true}}  typing into the focused field
 //   {"control": {"press" | "down" | "up": "Parent/Child"}}  a control named by its path, where its
 //                                                   name alone is not enough
+//   {"key": "Up"} | {"key": {"down" | "up": "Up"}} | {"key": {"axis": "Pad Right Trigger",
+//   "value": 1}}                                    a key or pad input through the game's bindings,
+//                                                   as the window hands them over ("Up" alone taps)
+#include <cmath>
 #include <string>
 
+#include "app/input_bindings.h"
 #include "app/runner/runner.h"
 #include "platform/engine/world.h"
 #include "platform/ui/ui_input.h"
@@ -65,6 +70,10 @@ GameObject* byPath(World& w, const std::string& path) {
 
 void done(const char* step, const UiResult& r) {
   if (!r.done()) throw StepError(std::string(step) + ": " + r.refused);
+}
+
+PlayerInput& playerInput(Runner& r) {
+  return PlayerInput::install(r.app(), game::inputBindings());
 }
 
 }  // namespace
@@ -154,6 +163,30 @@ void registerReplaySteps(Runner& runner) {
         const std::string& k = onlyKeyOf("control", v, {"press", "down", "up"});
         if (!v[k].is_string() || v[k].get<std::string>().empty())
           throw ShapeError("/" + k, "expected an object's path (\"Parent/Child\")");
+      });
+  runner.addStep(
+      "key", "NAME | {\"down\" | \"up\": NAME} | {\"axis\": NAME, \"value\": V}  a key or pad input",
+      [](Runner& r, const json& v) {
+        PlayerInput& input = playerInput(r);
+        if (v.is_string()) {
+          input.inputDown(v.get<std::string>());
+          input.inputUp(v.get<std::string>());
+        } else if (v.contains("down")) {
+          input.inputDown(v["down"].get<std::string>());
+        } else if (v.contains("up")) {
+          input.inputUp(v["up"].get<std::string>());
+        } else {
+          input.axis(v["axis"].get<std::string>(), v["value"].get<float>());
+        }
+      },
+      [](const Runner&, const json& v) {
+        if (v.is_string() && !v.get<std::string>().empty()) return;
+        if (v.is_object() && v.size() == 2 && v.contains("axis") && v["axis"].is_string() &&
+            v.contains("value") && v["value"].is_number() && std::abs(v["value"].get<double>()) <= 1)
+          return;
+        const std::string& k = onlyKeyOf("key", v, {"down", "up"});
+        if (!v[k].is_string() || v[k].get<std::string>().empty())
+          throw ShapeError("/" + k, "expected a key's name");
       });
 }
 

@@ -35,6 +35,29 @@ bool focusable(const GameObject& o) {
   return false;
 }
 
+// How the help names an input: as the key or the pad's button is labelled.
+std::string helpName(const std::string& input) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"Return", "Enter"},
+      {"Escape", "Esc"},
+      {"Keypad Enter", ""},
+      {"Left Shift", "Shift"},
+      {"Right Shift", ""},
+      {"Pad Right Trigger", "RT"},
+      {"Pad Left Trigger", "LT"},
+      {"Pad Right Shoulder", "RB"},
+      {"Pad Left Shoulder", "LB"},
+      {"Pad Left Stick X", "Left stick"},
+      {"Pad Left Stick Left", "Stick left"},
+      {"Pad Left Stick Right", "Stick right"},
+      {"Pad Left Stick Up", "Stick up"},
+      {"Pad Left Stick Down", "Stick down"},
+  };
+  for (const auto& [from, to] : kNames)
+    if (input == from) return to;
+  return input.compare(0, 4, "Pad ") == 0 ? input.substr(4) : input;
+}
+
 }  // namespace
 
 PlayerInput::PlayerInput(App& app, BindingTable table)
@@ -400,6 +423,9 @@ void PlayerInput::endOfFrame() {
 // ---------------------------------------------------------------- help
 
 std::vector<HelpLine> PlayerInput::help() {
+  // What the screen takes under the help, as it will once the help is closed.
+  const bool shown = helpShown_;
+  helpShown_ = false;
   std::vector<HelpLine> lines;
   auto add = [&](const InputBinding& b) {
     auto it = std::find_if(lines.begin(), lines.end(), [&](const HelpLine& l) { return l.what == b.what; });
@@ -410,9 +436,12 @@ std::vector<HelpLine> PlayerInput::help() {
     for (const std::string& input : b.inputs) {
       const bool pad = input.compare(0, 4, "Pad ") == 0;
       std::string& into = pad ? it->pad : it->keys;
-      const std::string name = pad ? input.substr(4) : input;
-      if (into.find(name) != std::string::npos) continue;
-      into += (into.empty() ? "" : " / ") + name;
+      const std::string& label = pad ? (b.padLabel.empty() ? helpName(input) : b.padLabel)
+                                     : (b.keysLabel.empty() ? helpName(input) : b.keysLabel);
+      if (label.empty() || into == label || into.find(label + " /") != std::string::npos ||
+          (into.size() > label.size() && into.compare(into.size() - label.size(), label.size(), label) == 0))
+        continue;
+      into += (into.empty() ? "" : " / ") + label;
     }
   };
   for (const InputBinding& b : table_.bindings) {
@@ -431,6 +460,7 @@ std::vector<HelpLine> PlayerInput::help() {
         add(b);
     }
   }
+  helpShown_ = shown;
   return lines;
 }
 

@@ -8,8 +8,8 @@ namespace mr {
 
 namespace {
 constexpr float kRingMargin = 10;  // canvas units around the focused control
-constexpr float kHelpWidth = 980;
-constexpr float kLine = 40;
+constexpr float kHelpWidth = 1100;
+constexpr float kLine = 36;
 }  // namespace
 
 void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out) const {
@@ -50,7 +50,7 @@ void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out
   OverlayPanel head = title;
   head.textSize = 24;
   head.textColor = {0.74f, 0.91f, 0.98f, 1};
-  const float columns[4] = {-kHelpWidth / 2 + 20, -110, 170, kHelpWidth / 2 - 20};
+  const float columns[4] = {-kHelpWidth / 2 + 20, -170, 150, kHelpWidth / 2 - 20};
   const char* heads[3] = {"Keyboard", "Gamepad", ""};
   for (int c = 0; c < 2; ++c) {
     head.rect = {columns[c], top - 110, columns[c + 1], top - 76};
@@ -65,7 +65,7 @@ void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out
       OverlayPanel cell;
       cell.rect = {columns[c], y - kLine, columns[c + 1], y};
       cell.text = cells[c];
-      cell.textSize = 26;
+      cell.textSize = 24;
       cell.bold = c == 2;
       out.push_back(cell);
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/game_config.h"
 #include "app/input_bindings.h"
@@ -209,7 +212,10 @@ TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
     return {};
   };
   EXPECT_EQ(find("Gas / forward").keys, "Up / W");
-  EXPECT_EQ(find("Gas / forward").pad, "Right Trigger");
+  EXPECT_EQ(find("Gas / forward").pad, "RT");
+  EXPECT_EQ(find("Steer left").keys, "Left / A");
+  EXPECT_EQ(find("Steer left").pad, "Stick left");
+  EXPECT_EQ(find("Move the focus").keys, "Arrows");
   EXPECT_EQ(find("Handbrake").keys, "Space");
   EXPECT_EQ(find("Lever ahead").keys, "") << "no ship in level 1";
   tap("H");
@@ -244,6 +250,23 @@ TEST_F(PlayerInputTest, TheShipsLeverStepsThroughItsBands) {
   EXPECT_NEAR(lever->value(), 0.09f, 1e-4f) << "full ahead is the end";
   tap("Down");
   EXPECT_NEAR(lever->value(), 0.225f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace mr::test
+
+namespace mr::test {
+namespace {
+
+TEST(BindingTableTest, TheReadmeListsEveryBinding) {
+  std::ifstream in(std::filesystem::path(MILKRUN_ASSETS_DIR).parent_path() / "README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  ASSERT_NE(readme.find("## Playing"), std::string::npos);
+  for (const InputBinding& b : game::inputBindings().bindings)
+    EXPECT_NE(readme.find(b.what), std::string::npos)
+        << "the README does not say what \"" << b.what << "\" does";
 }
 
 }  // namespace

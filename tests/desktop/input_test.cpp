@@ -1,0 +1,313 @@
+// Playing with the keyboard and a pad in a real window: keys sent by xdotool to the game's
+// window, a virtual game controller seen through SDL's game controller API, and a play recorded
+// in the window and replayed headless.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/game_config.h"
+#include "app/input_bindings.h"
+#include "app/registration.h"
+#include "core/game_manager.h"
+#include "platform/device/device.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/world.h"
+#include "platform/input/input.h"
+#include "platform/input/sdl_input.h"
+#include "platform/physics/vehicle.h"
+#include "platform/ui/ui_input.h"
+#include "tests/support/run_binary.h"
+
+extern char** environ;
+
+namespace mr::test {
+namespace {
+
+using nlohmann::json;
+
+void sleepFor(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// A shell command's standard output, without the last newline.
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool haveXdotool() {
+  return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// milkrun started beside the test, its window found and given the keyboard.
+class Game {
+ public:
+  Game(const ScratchDir& dir, std::vector<std::string> args) : err_(dir.path() / "stderr.txt") {
+    args.insert(args.begin(), MILKRUN_BIN);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, MILKRUN_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!pid_) return;
+    window_ =
+        output("timeout 30 xdotool search --sync --pid " + std::to_string(pid_) + " 2>/dev/null | head -n 1");
+    if (!window_.empty()) xdo("windowfocus --sync " + window_);
+  }
+  ~Game() {
+    if (pid_ && status_ == -1) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool open() const { return pid_ && !window_.empty(); }
+  // Keys go to the window that has the focus: the game's.
+  void xdo(const std::string& what) { std::system(("xdotool " + what + " >/dev/null 2>&1").c_str()); }
+  void key(const std::string& k) { xdo("key " + k); }
+  void down(const std::string& k) { xdo("keydown " + k); }
+  void up(const std::string& k) { xdo("keyup " + k); }
+  // Its exit status, or -1 when it has not ended within `seconds`.
+  int wait(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_)
+        return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      sleepFor(0.05);
+    }
+    return -1;
+  }
+  void quit() { ::kill(pid_, SIGTERM); }  // as closing the window does
+  std::string err() const {
+    std::ifstream in(err_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::filesystem::path err_;
+  pid_t pid_ = 0;
+  int status_ = -1;
+  std::string window_;
+};
+
+std::vector<json> traceOf(const std::filesystem::path& file) {
+  std::vector<json> out;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.front() == '{') out.push_back(json::parse(line));
+  return out;
+}
+
+#define NEED_XDOTOOL()                                                       \
+  if (!haveXdotool()) {                                                      \
+    if (std::getenv("CI")) FAIL() << "xdotool is missing (./scripts/setup)"; \
+    GTEST_SKIP() << "xdotool is not installed";                              \
+  }
+
+TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // The script waits for the player: each step holds until the keys have done their part. Its
+  // frames are the fixed ones of a script, so the test holds Up until two seconds of the game have
+  // passed, which the script marks with a screenshot.
+  const auto marker = dir.path() / "two-seconds.png";
+  auto script = dir.write("keys.json", R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+    {"frames": 2},
+    {"expect": {"active": "Instruction1"}},
+    {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
+    {"dump": {"object": "PlayerCar"}},
+    {"seconds": 2},
+    {"screenshot": ")" + marker.string() + R"("},
+    {"until": {"until": {"active": "PauseDialog"}, "timeout": 120}},
+    {"dump": {"object": "PlayerCar"}},
+    {"dump": "game_manager"}]})");
+  const auto trace = dir.path() / "trace.jsonl";
+  Game game(dir,
+            {"--window", "--script", script.string(), "--trace", trace.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  sleepFor(1.0);
+  game.key("Return");
+  sleepFor(0.5);
+  game.down("Up");
+  for (int i = 0; i < 1200 && !std::filesystem::exists(marker); ++i) sleepFor(0.1);
+  game.up("Up");
+  game.key("Escape");
+  ASSERT_EQ(game.wait(120), 0) << game.err();
+
+  std::vector<json> dumps;
+  for (const json& l : traceOf(trace))
+    if (l["type"] == "dump") dumps.push_back(l);
+  ASSERT_EQ(dumps.size(), 3u);
+  const json a = dumps[0]["data"]["position"], b = dumps[1]["data"]["position"];
+  const double metres =
+      std::hypot(b[0].get<double>() - a[0].get<double>(), b[2].get<double>() - a[2].get<double>());
+  EXPECT_GT(metres, 3.0) << "Up held for two seconds drove the car from " << a << " to " << b;
+  EXPECT_EQ(dumps[2]["data"]["pause"], true) << "Esc paused the level";
+}
+
+TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResult) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  const auto recording = dir.path() / "play.json", played = dir.path() / "played.jsonl";
+  Game game(dir, {"--fresh", "--record", recording.string(), "--trace", played.string(), "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  // A first launch: the consent and privacy panels, then Play, then back to the menu with Esc.
+  for (const char* k : {"Return", "Return", "Return", "Escape"}) {
+    sleepFor(3.0);
+    game.key(k);
+  }
+  sleepFor(2.0);
+  game.quit();
+  ASSERT_EQ(game.wait(30), 0) << game.err();
+
+  const auto replayed = dir.path() / "replayed.jsonl";
+  RunResult replay =
+      runArgs(dir, {"--headless", "--fresh", "--script", recording.string(), "--trace", replayed.string()});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.err.find("recorded by"), std::string::npos) << "the same build: " << replay.err;
+  auto what = [](const std::filesystem::path& f) {
+    std::vector<json> out;
+    for (const json& l : traceOf(f))
+      if (l["type"] == "scene" || l["type"] == "analytics" || l["type"] == "prefs") out.push_back(l);
+    return out;
+  };
+  const std::vector<json> a = what(played), b = what(replayed);
+  int scenes = 0;
+  for (const json& l : a) scenes += l["type"] == "scene";
+  EXPECT_GE(scenes, 2) << "the play went from the menu to the level selection";
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "line " << i;
+}
+
+// ---------------------------------------------------------------- a virtual game controller
+
+class VirtualPadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerAllTypes(types_);
+    app_ = std::make_unique<App>(types_, game::appConfig(types_));
+    GameManager::Instance().i_CurrentLevel = 1;
+    input_ = &PlayerInput::install(*app_, game::inputBindings());
+    sdl_ = std::make_unique<SdlInput>([this] { return input_; });
+    ASSERT_TRUE(app_->launch(2));
+    frames(2);
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index_, 0) << SDL_GetError();
+    stick_ = SDL_JoystickOpen(index_);
+    ASSERT_NE(stick_, nullptr) << SDL_GetError();
+    pump();
+    ASSERT_EQ(sdl_->padCount(), 1) << "the pad was plugged in";
+  }
+  void TearDown() override {
+    if (stick_) SDL_JoystickClose(stick_);
+    if (index_ >= 0 && SDL_JoystickIsVirtual(index_)) SDL_JoystickDetachVirtual(index_);
+    pump();
+    sdl_.reset();
+  }
+  void pump() {
+    SDL_Event e;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&e)) sdl_->handleEvent(e);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (sdl_) pump();
+      app_->frame(1.0 / 60.0);
+    }
+  }
+  void button(SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(stick_, b, 1);
+    frames(1);
+    SDL_JoystickSetVirtualButton(stick_, b, 0);
+    frames(1);
+  }
+  GameObject& object(const std::string& name) {
+    GameObject* o = app_->world().find(name);
+    if (!o) o = app_->world().findIncludingInactive(name);
+    if (!o) throw std::runtime_error("no object " + name);
+    return *o;
+  }
+
+  TypeRegistry types_;
+  std::unique_ptr<App> app_;
+  PlayerInput* input_ = nullptr;
+  std::unique_ptr<SdlInput> sdl_;
+  int index_ = -1;
+  SDL_Joystick* stick_ = nullptr;
+};
+
+TEST_F(VirtualPadTest, AConfirmsTheInstructionPanelAndTheRightTriggerDrivesTheCar) {
+  ASSERT_TRUE(object("panel").activeSelf());
+  button(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_FALSE(object("panel").activeSelf()) << "A pressed the focused OK";
+  GameObject& car = object("PlayerCar");
+  const Vec3 from = car.position();
+  SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  frames(120);
+  EXPECT_TRUE(object("Gas").getComponent<PedalButton>()->pressed);
+  const Vec3 to = car.position();
+  EXPECT_GT(length(Vec3{to.x - from.x, 0, to.z - from.z}), 3.0f) << "two seconds on the trigger";
+  // A trigger's axis runs over the whole range: its lowest value is the trigger let go.
+  SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  frames(1);
+  EXPECT_FALSE(object("Gas").getComponent<PedalButton>()->pressed);
+}
+
+TEST_F(VirtualPadTest, APadUnpluggedMidLevelLetsGoAndPausesTheLevel) {
+  button(SDL_CONTROLLER_BUTTON_A);
+  SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  frames(10);
+  ASSERT_TRUE(object("Gas").getComponent<PedalButton>()->pressed);
+  SDL_JoystickClose(stick_);
+  stick_ = nullptr;
+  SDL_JoystickDetachVirtual(index_);
+  index_ = -1;
+  frames(2);
+  EXPECT_EQ(sdl_->padCount(), 0);
+  EXPECT_FALSE(object("Gas").getComponent<PedalButton>()->pressed);
+  EXPECT_TRUE(GameManager::Instance().pause);
+}
+
+}  // namespace
+}  // namespace mr::test
+
+namespace mr::test {
+namespace {
+
+TEST(RecordTest, ARecordingThatCannotBeWrittenIsOneErrorBeforeThePlay) {
+  ScratchDir dir;
+  const auto nowhere = dir.path() / "no such folder" / "play.json";
+  RunResult r = runArgs(dir, {"--fresh", "--record", nowhere.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(nowhere.string() + ": cannot write the recording"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+}  // namespace
+}  // namespace mr::test
