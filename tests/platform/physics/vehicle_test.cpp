@@ -186,6 +186,47 @@ TEST(Vehicles, TheChaseCameraFollowsUntilItsVehicleIsCleared) {
   EXPECT_EQ(camObj.position(), at);
 }
 
+// Courses switched on at the scene's start and off again by the level that is played: each
+// course's camera settings last while it is on, whatever order they go off in.
+TEST(Vehicles, ACourseSwitchedOffGivesTheChaseCameraBackWhatItHad) {
+  struct Case {
+    const char* name;
+    std::vector<int> offOrder;  // courses 0, 1, 2 switched off in this order
+  };
+  for (const Case& c :
+       {Case{"last first", {2, 1, 0}}, Case{"first first", {0, 1, 2}}, Case{"middle first", {1, 0, 2}}}) {
+    PhysicsWorld w;
+    GameObject& player = w.world().create("Player");
+    GameObject& camObj = w.world().create("ChaseCam");
+    auto& cam = camObj.addComponent<ChaseCamera>();
+    cam.target = player.ref();
+    cam.height = 2;
+    std::vector<GameObject*> courses, vehicles;
+    for (int i = 0; i < 3; ++i) {
+      vehicles.push_back(&w.world().create("Vehicle" + std::to_string(i)));
+      courses.push_back(&w.world().create("Course" + std::to_string(i)));
+      auto& config = courses.back()->addComponent<ChaseCameraConfig>();
+      config.setEnabled(false);
+      config.camera = camObj.ref();
+      config.target = vehicles.back()->ref();
+      config.height = 10.0f + static_cast<float>(i);
+      config.setEnabled(true);
+    }
+    EXPECT_EQ(cam.target.get(), vehicles[2]) << c.name;
+    EXPECT_EQ(cam.height, 12.0f) << c.name;
+    for (std::size_t k = 0; k < c.offOrder.size(); ++k) {
+      courses[static_cast<std::size_t>(c.offOrder[k])]->setActive(false);
+      // The camera follows the latest course still on, or the player once none is.
+      int latestOn = -1;
+      for (int i = 0; i < 3; ++i)
+        if (courses[static_cast<std::size_t>(i)]->activeSelf()) latestOn = i;
+      GameObject* expected = latestOn < 0 ? &player : vehicles[static_cast<std::size_t>(latestOn)];
+      EXPECT_EQ(cam.target.get(), expected) << c.name << " after " << k + 1;
+      EXPECT_EQ(cam.height, latestOn < 0 ? 2.0f : 10.0f + static_cast<float>(latestOn)) << c.name;
+    }
+  }
+}
+
 GameObject& makeBike(PhysicsWorld& w, Vec3 at) {
   GameObject& o = w.world().create("Bike");
   o.setLocalPosition(at);
