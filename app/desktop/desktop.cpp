@@ -11,7 +11,6 @@
 #include "app/game_sound.h"
 #include "app/input_bindings.h"
 #include "platform/debug/overlay.h"
-#include "platform/engine/notice.h"
 #include "platform/engine/world.h"
 #include "platform/input/input.h"
 #include "platform/input/sdl_input.h"
@@ -103,9 +102,7 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   runner.addLaunchHook([&](runner::Runner& r, App& app) {
     launched = true;
     PlayerInput& input = PlayerInput::install(app, game::inputBindings());
-    app.notices().subscribe([&sdlInput](const Notice& n) {
-      if (n.type == "vibrate") sdlInput.rumble();
-    });
+    input.setRumble([&sdlInput] { sdlInput.rumble(); });
     if (!recorder) return;
     recorder->begin(app.store(), r.options().seed);
     input.setObserver(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/notice.h"
 #include "platform/engine/world.h"
 #include "platform/input/overlay.h"
 #include "platform/ui/controls.h"
@@ -64,9 +65,13 @@ PlayerInput::PlayerInput(App& app, BindingTable table)
     : app_(app), table_(std::move(table)), ui_(UiInput::of(app)) {
   overlay_ = std::make_shared<InputOverlay>(*this);
   ui_.addOverlay(overlay_);
+  vibrations_ = app_.notices().subscribe([this](const Notice& n) {
+    if (n.type == "vibrate" && rumble_) rumble_();
+  });
 }
 
 PlayerInput::~PlayerInput() {
+  app_.notices().unsubscribe(vibrations_);
   if (UiInput* ui = app_.facility<UiInput>()) ui->removeOverlay(overlay_.get());
 }
 

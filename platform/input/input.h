@@ -134,6 +134,9 @@ class PlayerInput : public Facility {
   // The keys of what a finger could reach now.
   std::vector<HelpLine> help();
 
+  // Called when the device vibrates (the game's Vibration setting allowing): the pads rumble.
+  void setRumble(std::function<void()> rumble) { rumble_ = std::move(rumble); }
+
   // Sees everything the input did to the game.
   void setObserver(std::function<void(const InputDone&)> observer) { observer_ = std::move(observer); }
 
@@ -169,6 +172,8 @@ class PlayerInput : public Facility {
   bool helpShown_ = false;
   std::shared_ptr<ScreenOverlay> overlay_;
   std::function<void(const InputDone&)> observer_;
+  std::function<void()> rumble_;
+  int vibrations_ = -1;  // the subscription to the device's vibration
 };
 
 }  // namespace mr

@@ -252,6 +252,46 @@ TEST_F(PlayerInputTest, TheShipsLeverStepsThroughItsBands) {
   EXPECT_NEAR(lever->value(), 0.225f, 1e-4f);
 }
 
+TEST_F(PlayerInputTest, AFocusedTextFieldTakesTypedTextAndItsKeysDoNotDrive) {
+  open(6);
+  seconds(2);  // the panel slides in
+  // To the field with the keys, and into it with Enter.
+  for (int i = 0; i < 4 && focus() != "NameInput"; ++i) tap("Tab");
+  ASSERT_EQ(focus(), "NameInput");
+  tap("Return");
+  ASSERT_TRUE(input_->typing());
+  done_.clear();
+  input_->text("Zoë");
+  tap("W");  // types (the text arrives on its own), drives nothing
+  tap("Backspace");
+  input_->text("ë!");
+  EXPECT_EQ(object("NameInput").getComponent<TextInput>()->text(), "Zoë!");
+  tap("Return");  // done
+  EXPECT_FALSE(input_->typing());
+  EXPECT_EQ(
+      (std::vector<InputDone::Kind>{InputDone::Type, InputDone::Erase, InputDone::Type, InputDone::Submit}),
+      done_);
+}
+
+TEST_F(PlayerInputTest, TheMouseHoldsAPedalWhileItsButtonIsDownAndHidesTheRing) {
+  startLevel(1);
+  UiInput& ui = UiInput::of(*app_);
+  const UiNode* node = ui.layout().find(object("Gas"));
+  ASSERT_NE(node, nullptr);
+  const Vec2 at = ui.layout().screenBox(*node).centre();
+  EXPECT_TRUE(input_->ringShown());
+  input_->mouseMove(at);
+  input_->mouseDown(at);
+  EXPECT_FALSE(input_->ringShown()) << "the ring is for the keys and the pad";
+  EXPECT_TRUE(pedal("Gas").pressed);
+  frames(10);
+  EXPECT_TRUE(pedal("Gas").pressed);
+  input_->mouseUp(at);
+  EXPECT_FALSE(pedal("Gas").pressed);
+  tap("Tab");
+  EXPECT_TRUE(input_->ringShown());
+}
+
 }  // namespace
 }  // namespace mr::test
 

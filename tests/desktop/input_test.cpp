@@ -214,10 +214,20 @@ class VirtualPadTest : public ::testing::Test {
     GameManager::Instance().i_CurrentLevel = 1;
     input_ = &PlayerInput::install(*app_, game::inputBindings());
     sdl_ = std::make_unique<SdlInput>([this] { return input_; });
+    input_->setRumble([this] { sdl_->rumble(); });
     ASSERT_TRUE(app_->launch(2));
     frames(2);
-    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.Rumble = [](void*, Uint16 low, Uint16 high) -> int {
+      rumbles += low > 0 || high > 0;
+      return 0;
+    };
+    rumbles = 0;
+    index_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(index_, 0) << SDL_GetError();
     stick_ = SDL_JoystickOpen(index_);
     ASSERT_NE(stick_, nullptr) << SDL_GetError();
@@ -260,6 +270,7 @@ class VirtualPadTest : public ::testing::Test {
   std::unique_ptr<SdlInput> sdl_;
   int index_ = -1;
   SDL_Joystick* stick_ = nullptr;
+  static inline int rumbles = 0;
 };
 
 TEST_F(VirtualPadTest, AConfirmsTheInstructionPanelAndTheRightTriggerDrivesTheCar) {
@@ -277,6 +288,11 @@ TEST_F(VirtualPadTest, AConfirmsTheInstructionPanelAndTheRightTriggerDrivesTheCa
   SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
   frames(1);
   EXPECT_FALSE(object("Gas").getComponent<PedalButton>()->pressed);
+}
+
+TEST_F(VirtualPadTest, TheDevicesVibrationIsARumbleOnThePad) {
+  app_->device().vibrate();
+  EXPECT_EQ(rumbles, 1);
 }
 
 TEST_F(VirtualPadTest, APadUnpluggedMidLevelLetsGoAndPausesTheLevel) {
