@@ -117,9 +117,14 @@ class GameObject {
   T* getComponent() const {
     // The exact class is the common case and needs no cast through the hierarchy; the first
     // component is kept beside the flags, so the usual lookup stays in one cache line.
-    if (first_ && typeid(*first_) == typeid(T)) return static_cast<T*>(first_);
-    for (const auto& c : components_)
-      if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    if (first_) {
+      const Component& head = *first_;
+      if (typeid(head) == typeid(T)) return static_cast<T*>(first_);
+    }
+    for (const auto& c : components_) {
+      const Component& each = *c;
+      if (typeid(each) == typeid(T)) return static_cast<T*>(c.get());
+    }
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;

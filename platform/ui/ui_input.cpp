@@ -31,7 +31,9 @@ std::vector<std::pair<Component*, PointerHandler*>> takers(const GameObject& o) 
 
 template <class F>
 void deliver(const GameObject& o, const char* hook, F f) {
-  for (auto [c, h] : takers(o)) {
+  for (const auto& taker : takers(o)) {
+    Component* c = taker.first;
+    PointerHandler* h = taker.second;        // a plain variable: lambdas may not capture structured bindings
     if (!c->isActiveAndEnabled()) continue;  // switched off by an earlier handler
     c->world().guarded(*c, hook, [&] { f(*h); });
   }
