@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build bench bench-window asan format lint clean install package
+.PHONY: run test setup build bench bench-window asan clang fuzz format lint clean install package
 
 setup:
 	@./scripts/setup
@@ -33,6 +33,19 @@ bench: build
 bench-window: build
 	@./scripts/bench-window $(BUILD)/bin/milkrun
 
+# The same code built with clang (warnings as errors there too) and its unit tests, plus the
+# libFuzzer targets, each fuzzed for FUZZ_SECONDS (60) after replaying the inputs kept in
+# tests/fuzz/regressions/.
+CCACHE := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+clang: setup
+	@cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DMILKRUN_BENCH=OFF $(CCACHE) >/dev/null
+	@cmake --build build-clang -j $(JOBS)
+	@cd build-clang && ctest --output-on-failure -j $(JOBS) -E '^(scenario|faults|desktop|install|tsan)\.'
+
+fuzz: clang
+	@./scripts/fuzz build-clang
+
 asan: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMILKRUN_SANITIZE=ON -DMILKRUN_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS)
@@ -47,4 +60,4 @@ lint: setup
 	@./scripts/check-includes
 
 clean:
-	@rm -rf $(BUILD) build-asan
+	@rm -rf $(BUILD) build-asan build-clang

@@ -318,6 +318,8 @@ void Runner::trace(const std::string& type, json fields) {
 void Runner::runFrames(int n) {
   for (int i = 0; i < n; ++i) {
     if (app_->quitRequested()) throw StepError("the game has quit");
+    if (options_.maxFrames != 0 && frame_ >= options_.maxFrames)
+      throw StepError("the run reached its limit of " + std::to_string(options_.maxFrames) + " frames");
     ++frame_;
     app_->frame(hooks_.length ? hooks_.length() : frameTime());
     if (hooks_.after) hooks_.after();

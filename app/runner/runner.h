@@ -37,6 +37,8 @@ struct Options {
   bool fresh = false;
   int fps = 30;
   std::uint32_t seed = 1;
+  // A run that reaches this many frames stops with status 1 (0: no limit). Fuzzing uses it.
+  std::uint64_t maxFrames = 0;
 };
 
 // A step or condition that cannot be carried out: the run stops with status 1 and this reason.
