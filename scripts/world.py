@@ -786,6 +786,23 @@ def dog_look():
         box("Tail", "Wood", (0, 0.05, -0.5), (0.06, 0.06, 0.3), rot=(-30, 0, 0))])
 
 
+def guide_over_the_van(s):
+    """The 3D guide arrow rides over the milk van, where the player sees it turn to the target."""
+    objs = s.doc["objects"]
+    guide = next((o for o in objs if o["name"] == "GuideArrow"), None)
+    if guide is not None:
+        objs.remove(guide)
+        del s.roots["GuideArrow"]
+    else:
+        guide = next(c for c in s.roots["PlayerCar"]["children"] if c["name"] == "GuideArrow")
+    guide["position"] = [0, 2.9, 0.5]
+    for c in guide["children"]:
+        c["scale"] = [0.35, 0.18, 1.6] if c["name"] == "1" else [0.3, 0.15, 1.3]
+        c["position"] = [0, 0, 0] if c["name"] == "1" else [0, -0.25, 0]
+    s.add_child("PlayerCar", guide)
+    s.set_field("Model_Truck", "ArrowHandler", "arrow", {"ref": "PlayerCar/GuideArrow"})
+
+
 def collider_box(o):
     for c in o.get("components", []):
         if c["type"] == "BoxCollider":
@@ -1226,6 +1243,7 @@ def main():
     add_briefing(s)
     add_bonus_way(s)
     dress_vehicles(s)
+    guide_over_the_van(s)
     s.add_child("CutsceneActor", person_look("VanBlue"))
     text = json.dumps(doc, indent=1) + "\n"
     with open(SCENE, "w") as f:

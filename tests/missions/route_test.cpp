@@ -217,10 +217,11 @@ TEST(GuideArrowTest, StandsStillOutsideTheTimedModeOrWithTheClockStopped) {
     if (variant == 0) s.gm().i_GameMode = 2;
     if (variant == 1) s.gm().b_IsTimeEnable = false;
     if (variant == 2) s.object("GuideArrow").setActive(false);
+    // The arrow rides on the van: standing still is keeping its turn relative to the van.
     GameObject& pointer = s.object("1");
-    pointer.setEulerAngles({0, 0, 0});
+    pointer.setLocalEulerAngles({0, 0, 0});
     s.frames(2);
-    EXPECT_EQ(pointer.forward(), Vec3::forward()) << variant;
+    EXPECT_EQ(pointer.localEulerAngles(), Vec3(0, 0, 0)) << variant;
     s.gm().i_GameMode = 1;
   }
 }
