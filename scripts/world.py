@@ -930,6 +930,14 @@ class Scene:
                 return
         kids.append(child)
 
+    def ensure_child(self, path, child):
+        """Adds `child` unless the object already has one of that name (whose look others may
+        have laid out since)."""
+        o = self.find(path)[-1]
+        kids = o.setdefault("children", [])
+        if not any(c["name"] == child["name"] for c in kids):
+            kids.append(child)
+
     def add_component(self, path, comp):
         o = self.find(path)[-1]
         comps = o.setdefault("components", [])
@@ -1192,7 +1200,7 @@ def add_goals(s):
 
 def add_bonus_way(s):
     """Level 10's game-complete dialog leads on to the bonus levels, as the next button does."""
-    s.add_child("ResultDialogs/GameCompleteDialog", obj("BonusBtn", comps=[
+    s.ensure_child("ResultDialogs/GameCompleteDialog", obj("BonusBtn", comps=[
         {"type": "Sprite"},
         {"type": "SpriteButton", "fields": {"onClick": [[{"ref": "GamePlay"}, "GameController", "NextLevelBtnUp"]]}},
         {"type": "TextLabel", "fields": {"text": "Bonus levels"}}]))
@@ -1203,7 +1211,7 @@ def add_bonus_button_to_selection():
     with open(path) as f:
         doc = json.load(f)
     sel = Scene(doc)
-    sel.add_child("LevelSelection", obj("BonusLevels", comps=[
+    sel.ensure_child("LevelSelection", obj("BonusLevels", comps=[
         {"type": "Button", "fields": {"onClick": [[{"ref": "LevelSelection"}, "levelselection1", "bonus"]]}},
         {"type": "TextLabel", "fields": {"text": "Bonus levels"}}]))
     with open(path, "w") as f:
@@ -1211,15 +1219,15 @@ def add_bonus_button_to_selection():
 
 
 def add_briefing(s):
-    s.add_child("Dialogs/panel", obj("Briefing", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
+    s.ensure_child("Dialogs/panel", obj("Briefing", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
 
 
 def add_result_labels(s):
     """The run's time and the new-best badge on the two winning dialogs."""
     for dialog in ("LevelCompleteDialog", "GameCompleteDialog"):
         path = "ResultDialogs/" + dialog
-        s.add_child(path, obj("RunTime", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
-        s.add_child(path, obj("NewBest", active=False, comps=[{"type": "TextLabel", "fields": {"text": "new best!"}}]))
+        s.ensure_child(path, obj("RunTime", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
+        s.ensure_child(path, obj("NewBest", active=False, comps=[{"type": "TextLabel", "fields": {"text": "new best!"}}]))
 
 
 def main():
