@@ -48,7 +48,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   noDisplay = false;
   w->context_ = SDL_GL_CreateContext(win(w->window_));
   if (!w->context_) {
-    error = std::string("this display offers no OpenGL 3.3 core context: ") + SDL_GetError();
+    error = std::string("the game needs OpenGL 3.3 (core profile), which this display does not offer (") +
+            SDL_GetError() + ")";
     return nullptr;  // the destructor closes the window
   }
   if (epoxy_gl_version() < 33) {

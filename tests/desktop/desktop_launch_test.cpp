@@ -103,5 +103,26 @@ TEST(DesktopLaunchTest, WithoutADisplayTheDemoPlaysHeadless) {
   EXPECT_NE(err.find("the demo ran to the end"), std::string::npos) << err;
 }
 
+TEST(DesktopLaunchTest, WithoutOpenGL33TheGameSaysSoInOneLineAndEnds) {
+  ScratchDir dir;
+  // Mesa offering only OpenGL 3.0, as an old driver would.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--fresh"},
+        std::vector<std::string>{"--window", "--fresh", "--script",
+                                 dir.write("s.json", R"({"steps": []})").string()}}) {
+    Launched game = launch(dir, args, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+    ASSERT_NE(game.pid, 0);
+    int status = waitFor(game.pid, 60);
+    if (status == -1) ::kill(game.pid, SIGKILL), waitFor(game.pid, 5);
+    EXPECT_EQ(status, 1) << args[0];
+    const std::string err = text(game.err);
+    EXPECT_EQ(
+        err.rfind("milkrun: the game needs OpenGL 3.3 (core profile), which this display does not offer", 0),
+        0u)
+        << err;
+    EXPECT_EQ(err.find("the game needs OpenGL"), err.rfind("the game needs OpenGL")) << err;
+  }
+}
+
 }  // namespace
 }  // namespace mr::test
