@@ -57,7 +57,14 @@ App::App(const TypeRegistry& types, AppConfig config)
 App::~App() {
   scenes_.reset();
   world_.reset();
-  facilities_.clear();
+  // Facilities go last made first, each unlisted before it goes: one that asks for another while
+  // it is destroyed finds it or nothing, never a destroyed one.
+  while (!facilities_.empty()) {
+    std::unique_ptr<Facility> gone = std::move(facilities_.back());
+    facilities_.pop_back();
+    std::erase_if(facilityByType_, [&](const auto& entry) { return entry.second == gone.get(); });
+    gone.reset();
+  }
   shared_.clear();
   store_->flush();  // a last try for values a full or locked disk refused
   store_->setWriteObserver(nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/registry.h"
 #include "tests/support/test_app.h"
 
 namespace mr {
@@ -212,6 +213,40 @@ TEST_F(EngineTest, SharedStateBelongsToTheApp) {
   EXPECT_EQ(App::current().shared<Shared>().level, 7);
   test::TestApp second;
   EXPECT_EQ(App::current().shared<Shared>().level, 1);  // a new app starts from initial values
+}
+
+}  // namespace
+}  // namespace mr
+
+namespace mr {
+namespace {
+
+// A facility that, going away, looks for another one (as the player input unhooks itself from the
+// UI input): it finds it still there or finds nothing, in either order of creation.
+struct FirstFacility : Facility {};
+struct LooksOnTheWayOut : Facility {
+  App* app = nullptr;
+  bool* sawFirst = nullptr;
+  ~LooksOnTheWayOut() override { *sawFirst = app->facility<FirstFacility>() != nullptr; }
+};
+
+TEST(AppFacilities, AFacilityGoingAwayNeverFindsADestroyedOne) {
+  for (bool lookerFirst : {false, true}) {
+    bool sawFirst = false;
+    {
+      TypeRegistry types;
+      App app(types, AppConfig{});
+      auto looker = std::make_unique<LooksOnTheWayOut>();
+      looker->app = &app;
+      looker->sawFirst = &sawFirst;
+      if (lookerFirst) app.addFacility(std::move(looker));
+      app.addFacility(std::make_unique<FirstFacility>());
+      if (!lookerFirst) app.addFacility(std::move(looker));
+    }
+    // Made after the first, it goes before it and still sees it; made before, it goes after and
+    // sees nothing (AddressSanitizer would catch a read of the destroyed one).
+    EXPECT_EQ(sawFirst, !lookerFirst);
+  }
 }
 
 }  // namespace
