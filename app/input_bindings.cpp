@@ -106,9 +106,9 @@ BindingTable inputBindings() {
       plain({"Return", "Keypad Enter", "Space", "Pad A"}, K::Confirm, "Press the focused button"),
       plain({"H", "Pad Back"}, K::Help, "This help"),
   };
-  t.focusFirst = {"OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",        "PlayLevel",
-                  "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn", "SettingsOk",
-                  "PolicyAccept", "RateBtn",   "YesBtn",    "OkBtn",          "ReplayBtn"};
+  t.focusFirst = {"OkButton", "ResumeBtn", "NextBtn",        "BtnPlay",    "PlayLevel",    "OkName",
+                  "QuitYes",  "AcceptBtn", "PrivacyOkayBtn", "SettingsOk", "PolicyAccept", "RateBtn",
+                  "YesBtn",   "OkBtn",     "ReplayBtn",      "PauseBtn"};
   t.onFocusLost = {"PauseBtn"};
   return t;
 }

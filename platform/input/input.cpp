@@ -95,6 +95,7 @@ bool PlayerInput::canReach(GameObject& o) {
 }
 
 GameObject* PlayerInput::reachable(const std::vector<std::string>& names) {
+  UiInput::LayoutHold hold(ui_);
   const std::vector<UiNode>& nodes = ui_.layout().nodes();
   for (const std::string& name : names) {
     // Topmost first: of two objects of one name, the one on top is the one a finger meets.
@@ -333,6 +334,7 @@ void PlayerInput::text(const std::string& utf8) {
 // ---------------------------------------------------------------- the focus ring
 
 std::vector<GameObject*> PlayerInput::focusables() {
+  UiInput::LayoutHold hold(ui_);
   std::vector<GameObject*> out;
   for (const UiNode& n : ui_.layout().nodes())
     if (n.object && focusable(*n.object) && canReach(*n.object)) out.push_back(n.object);

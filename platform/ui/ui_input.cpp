@@ -90,7 +90,8 @@ bool UiInput::isHeld(const GameObject& object) const {
 }
 
 const UiLayout& UiInput::layout() {
-  layout_.build(app_.world(), app_.device().screenWidth(), app_.device().screenHeight());
+  if (layoutHolds_ == 0)
+    layout_.build(app_.world(), app_.device().screenWidth(), app_.device().screenHeight());
   return layout_;
 }
 

@@ -87,6 +87,21 @@ class UiInput : public Facility {
 
   // The UI laid out for the device's screen as it is now.
   const UiLayout& layout();
+  // While one is alive the layout is built once and then reused: for many questions about one
+  // moment (which of these controls could a finger reach?), with nothing changed in between.
+  class LayoutHold {
+   public:
+    explicit LayoutHold(UiInput& ui) : ui_(ui) {
+      ui_.layout();
+      ++ui_.layoutHolds_;
+    }
+    ~LayoutHold() { --ui_.layoutHolds_; }
+    LayoutHold(const LayoutHold&) = delete;
+    LayoutHold& operator=(const LayoutHold&) = delete;
+
+   private:
+    UiInput& ui_;
+  };
   // Overlays draw and take the pointer above every canvas, the last added on top.
   void addOverlay(std::shared_ptr<ScreenOverlay> overlay) { overlays_.push_back(std::move(overlay)); }
   void removeOverlay(const ScreenOverlay* overlay);
@@ -117,6 +132,7 @@ class UiInput : public Facility {
   bool multiTouch_ = true;
   std::vector<ObjectRef> held_;
   UiLayout layout_;
+  int layoutHolds_ = 0;
   std::vector<std::shared_ptr<ScreenOverlay>> overlays_;
   Vec2 pointer_{-1, -1};
   ObjectRef pointerHeld_;  // what the pointer went down on

@@ -65,6 +65,7 @@ class PlayerInputTest : public ::testing::Test {
     tap("Return");
     ASSERT_FALSE(object("panel").activeSelf());
     frames(2);
+    EXPECT_EQ(focus(), "PauseBtn") << "in play the ring waits on the pause button";
   }
 
   TypeRegistry types_;
