@@ -161,5 +161,26 @@ TEST_F(GameStoreFailure, ASaveLockedByAnotherCopyWaitsThenPlaysOnInMemory) {
   EXPECT_EQ(std::get<int>(onDisk(save).at("Music")), 1);
 }
 
+TEST_F(GameStoreFailure, TwoCopiesOnOneSaveFolderBothPlayToTheEnd) {
+  const fs::path few = dir.write("few.json", togglingScript(5));
+  const std::vector<std::string> args = {"--headless", "--script", few.string(), "--save-dir", save.string()};
+  std::vector<pid_t> copies;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const Outcome out = runLimited(args, 0);
+      _exit(out.status == 0 ? 0 : 10 + out.status);
+    }
+    copies.push_back(pid);
+  }
+  for (const pid_t pid : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "copy status " << status;
+  }
+  // Both switched the music five times, off at the end; the file is whole.
+  EXPECT_EQ(std::get<int>(onDisk(save).at("Music")), 0);
+}
+
 }  // namespace
 }  // namespace mr

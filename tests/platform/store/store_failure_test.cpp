@@ -69,6 +69,32 @@ TEST(StoreLockedByAnotherCopy, TheWriteWaitsFailsKeepsTheValueAndLandsOnceTheLoc
   EXPECT_EQ(reopened->getInt("Music", -1), 0);
 }
 
+TEST(StoreLockedByAnotherCopy, AFileLockedOutrightWhenOpeningRunsInMemoryWithOneLine) {
+  test::ScratchDir dir;
+  {
+    Log log;
+    ASSERT_TRUE(Store::open(dir.path(), log)->setInt("LEVEL_2_LOCKED", 0));
+  }
+  // A copy that keeps the file to itself: readers wait, then give up.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "prefs.sqlite3").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET ivalue = ivalue",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  Log log;
+  auto store = Store::open(dir.path(), log);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  int errorLines = 0;
+  for (const LogLine& l : log.lines()) errorLines += l.level == LogLevel::Error ? 1 : 0;
+  EXPECT_EQ(errorLines, 1);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "keeps them in memory only"));
+  EXPECT_EQ(store->notice(), "progress will not be saved: the save is in use by another copy of the game");
+  EXPECT_TRUE(store->setInt("Music", 0));  // the game plays on
+  EXPECT_EQ(store->getInt("Music", -1), 0);
+}
+
 TEST(StoreSymlinks, ALinkInThePlaceOfTheFileIsMovedAsideAndNothingIsWrittenThroughIt) {
   struct Case {
     const char* name;
