@@ -65,7 +65,9 @@ Every trace line has "frame" (frames since the first launch, counted on across r
 "t" and "rt" (scaled and real seconds since the first launch) and "type".
 
 exit status: 0 every step ran and every expectation held; 1 a step could not be done or an
-expectation failed (the run stops there); 2 bad arguments or an unreadable or invalid script.
+expectation failed (the run stops there); 2 bad arguments, an unreadable or invalid script
+(larger than 64 MB, not a regular file, nested deeper than 256 levels, a number out of range),
+or a trace that could not be written.
 )";
 
 bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {

@@ -97,7 +97,8 @@ void collectNames(const GameObject& o, json& out) {
     if (const GameObject* c = o.child(i)) collectNames(*c, out);
 }
 
-// Trace lines so far whose fields include every field of `with`.
+// Trace lines still in the runner's window (the last Runner::kTraceWindow) whose fields include
+// every field of `with`.
 std::size_t countTraceLines(Runner& r, const json& with) {
   std::size_t n = 0;
   for (const json& line : r.recentTraceLines()) {
@@ -344,7 +345,7 @@ void Runner::registerBuiltins() {
       if (const FieldInfo* f = c->type().field("text")) return matches(v["value"], toJson(f->get(c.get())));
     throw StepError("object \"" + o.name() + "\" carries no text label");
   });
-  addCondition("trace", "{\"type\": T, KEY: V, ...}  a trace line so far has these values",
+  addCondition("trace", "{\"type\": T, KEY: V, ...}  one of the last 10000 trace lines has these values",
                [](Runner& r, const json& v) {
                  if (!v.is_object() || !v.contains("type"))
                    throw StepError("trace: expected an object with \"type\"");
@@ -352,7 +353,8 @@ void Runner::registerBuiltins() {
                });
   addCondition(
       "trace_count",
-      "{\"of\": {\"type\": T, KEY: V, ...}, \"value\": N}  exactly N trace lines so far have these values",
+      "{\"of\": {\"type\": T, KEY: V, ...}, \"value\": N}  exactly N of the last 10000 trace lines have "
+      "these values",
       [](Runner& r, const json& v) { return countTraceLines(r, v["of"]) == v["value"].get<std::size_t>(); },
       [](const Runner&, const json& v) {
         if (!v.is_object() || !v.contains("of") || !v["of"].is_object() || !v["of"].contains("type"))

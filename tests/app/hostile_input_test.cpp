@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
+#include "app/runner/runner.h"
 #include "tests/support/run_binary.h"
 
 namespace mr {
@@ -153,6 +155,30 @@ TEST(HostileText, TextThatIsNotUtf8ReachesTheTraceAsReplacementCharacters) {
   if (xdg) setenv("XDG_DATA_HOME", xdg->c_str(), 1);
   EXPECT_EQ(homeRun.status, 0) << homeRun.err;
   expectCleanTrace(homeRun);
+}
+
+// A run of any length keeps a bounded window of trace lines in memory; the trace itself is whole.
+TEST(LongRuns, TheRunnerKeepsOnlyTheLatestTraceLines) {
+  ScratchDir dir;
+  std::string steps;
+  const std::size_t dumps = runner::Runner::kTraceWindow + 2000;
+  for (std::size_t i = 0; i < dumps; ++i) steps += R"({"dump": "game_manager"},)";
+  steps += R"({"expect": {"trace": {"type": "dump", "what": "game_manager"}}})";
+  runner::Options options;
+  options.script = dir.write("long.json", R"({"steps": [)" + steps + "]}");
+  options.trace = dir.path() / "trace.jsonl";
+  options.fresh = true;
+  std::ostringstream err;
+  runner::Runner r(options, err);
+  ASSERT_TRUE(r.load()) << err.str();
+  ASSERT_EQ(r.run(), 0) << err.str();
+  EXPECT_EQ(r.traceLines().size(), runner::Runner::kTraceWindow);
+  EXPECT_GE(r.traceLineCount(), dumps);
+  EXPECT_EQ(r.traceLines().back()["type"], "dump");
+  std::ifstream in(*options.trace);
+  std::size_t written = 0;
+  for (std::string line; std::getline(in, line);) ++written;
+  EXPECT_EQ(written, r.traceLineCount());
 }
 
 }  // namespace
