@@ -1413,8 +1413,8 @@ def write_script(name, description, level, steps):
         f.write(json.dumps(doc, indent=1) + "\n")
 
 
-LIMITS = {1: 120, 2: 120, 3: 90, 4: 80, 5: 55, 6: 75, 7: 100, 8: 110, 9: 125, 10: 105, 11: 90, 12: 105,
-          13: 105, 14: 120, 15: 110}
+# Longer than any level's clock (the limits themselves live in the game's level table).
+LONGEST_CLOCK = 150
 
 
 def write_walkthroughs(extra_win):
@@ -1424,7 +1424,7 @@ def write_walkthroughs(extra_win):
     for n in range(1, 16):
         if n not in wins:
             continue
-        end = [completed(n, LIMITS[n] if n in (12, 13) else 20)]
+        end = [completed(n, LONGEST_CLOCK if n in (12, 13) else 20)]
         if n == 10:
             end.append({"expect": {"active": "GameCompleteDialog"}})
         else:
@@ -1442,7 +1442,7 @@ def write_walkthroughs(extra_win):
             steps += [failed(n, 60), {"expect": {"active": "GameOverDialog"}}]
             how = HAZARD[n]
         else:
-            steps += [failed(n, LIMITS[n] + 10), {"expect": {"active": "TimeOverDialog"}}]
+            steps += [failed(n, LONGEST_CLOCK), {"expect": {"active": "TimeOverDialog"}}]
             how = "the clock running out while the player waits"
         write_script("level-%02d-lose.json" % n, "Level %d lost from its start: %s." % (n, how), n, steps + [no_errors()])
 
