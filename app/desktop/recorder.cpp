@@ -67,7 +67,9 @@ void Recorder::begin(const Store& store, std::uint32_t seed) {
   if (!prefs.empty()) start["prefs"] = prefs;
   write("{\"description\": \"A play recorded by milkrun " MILKRUN_VERSION
         "; replay it with: milkrun --headless --fresh --script THIS_FILE\",\n\"start\": " +
-        dumpLine(start) + ",\n\"steps\": [\n" +
+        dumpLine(start) +
+        // The played game's adverts hold it while they are up; a script's do not unless asked.
+        ",\n\"ads\": {\"hold_game\": true},\n\"steps\": [\n" +
         dumpLine(runner::json{{"recorded", {{"version", MILKRUN_VERSION}, {"seed", seed}}}}));
 }
 

@@ -176,12 +176,23 @@ TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResul
   const auto recording = dir.path() / "play.json", played = dir.path() / "played.jsonl";
   Game game(dir, {"--fresh", "--record", recording.string(), "--trace", played.string(), "--no-shadows"});
   ASSERT_TRUE(game.open()) << game.err();
-  // A first launch: the consent and privacy panels, then Play, then back to the menu with Esc.
-  for (const char* k : {"Return", "Return", "Return", "Escape"}) {
+  // A first launch: the consent and privacy panels, Play, the level selection's play (its
+  // interstitial holds the game while it is up), level 1's OK, a drive on the gas pedal with a
+  // turn, and the pause.
+  for (const char* k : {"Return", "Return", "Return", "Return"}) {
     sleepFor(3.0);
     game.key(k);
   }
-  sleepFor(2.0);
+  sleepFor(9.0);
+  game.key("Return");
+  sleepFor(1.0);
+  game.down("Up");
+  sleepFor(1.0);
+  game.key("Left");
+  sleepFor(0.5);
+  game.up("Up");
+  game.key("Escape");
+  sleepFor(1.0);
   game.quit();
   ASSERT_EQ(game.wait(30), 0) << game.err();
 
@@ -190,18 +201,25 @@ TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResul
       runArgs(dir, {"--headless", "--fresh", "--script", recording.string(), "--trace", replayed.string()});
   ASSERT_EQ(replay.status, 0) << replay.err;
   EXPECT_EQ(replay.err.find("recorded by"), std::string::npos) << "the same build: " << replay.err;
+  // Everything the game did, at the same frames and times; the window's close is not part of the
+  // play.
   auto what = [](const std::filesystem::path& f) {
     std::vector<json> out;
     for (const json& l : traceOf(f))
-      if (l["type"] == "scene" || l["type"] == "analytics" || l["type"] == "prefs") out.push_back(l);
+      if (l["type"] != "quit") out.push_back(l);
     return out;
   };
   const std::vector<json> a = what(played), b = what(replayed);
-  int scenes = 0;
-  for (const json& l : a) scenes += l["type"] == "scene";
-  EXPECT_GE(scenes, 2) << "the play went from the menu to the level selection";
+  std::vector<std::string> scenes;
+  for (const json& l : a)
+    if (l["type"] == "scene") scenes.push_back(l["name"]);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"MainMenu", "LevelSelection", "Gameplay"}));
+  int analytics = 0, prefs = 0;
+  for (const json& l : a) analytics += l["type"] == "analytics", prefs += l["type"] == "prefs";
+  EXPECT_GE(analytics, 3);
+  EXPECT_GE(prefs, 3);
   ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "line " << i;
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
 }
 
 // ---------------------------------------------------------------- a virtual game controller
