@@ -461,6 +461,24 @@ std::optional<float> Water::surfaceAt(float x, float z) const {
   return c.y + std::abs(extent.y) * 0.5f;
 }
 
+void Buoyancy::start() {
+  const Bounds box = chassisBounds(object());
+  if (box.empty()) return;
+  const Vec3 at = object().position();
+  std::optional<float> surface;
+  for (const Water* w : physicsOf(*this).waters)
+    if (w->isActiveAndEnabled())
+      if (auto s = w->surfaceAt(at.x, at.z); s && (!surface || *s > *surface)) surface = s;
+  if (!surface) return;
+  const Vec3 f = object().forward();
+  object().setRotation(Quat::axisAngle(Vec3::up(), std::atan2(f.x, f.z) * kRadToDeg));
+  object().setPosition({at.x, *surface - draft - box.lo.y, at.z});
+  if (RigidBody* rb = object().getComponent<RigidBody>()) {
+    rb->setVelocity({});
+    rb->setAngularVelocity({});
+  }
+}
+
 void Buoyancy::physicsStep() {
   RigidBody* body = object().getComponent<RigidBody>();
   submerged_ = 0;

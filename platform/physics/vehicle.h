@@ -264,6 +264,8 @@ class Buoyancy : public Component {
   float angularDrag = 2.5f;  // same for turning and rolling
   bool inWater() const { return submerged_ > 0; }
   float submerged() const { return submerged_; }  // share of the corners under water
+  // A body that starts over water starts afloat at its draft, at rest.
+  void start() override;
   void physicsStep() override;
 
  private:
