@@ -1,5 +1,6 @@
 #pragma once
 // Private to platform/physics: the facility's Bullet side.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -209,6 +210,15 @@ struct Physics::Impl : ObjectListener {
   void dropRigsOn(const btRigidBody* body);
   void dropRig(CarRig& rig);
 };
+
+// Bullet keeps (1 - d)^t of the velocity after t seconds; a drag of k loses e^(-k t).
+inline float dampingFor(float drag) {
+  return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag);
+}
+
+inline PhysicsProxy* proxyOf(const btCollisionObject* co) {
+  return co ? static_cast<PhysicsProxy*>(co->getUserPointer()) : nullptr;
+}
 
 std::uint64_t chainStamp(const GameObject* o);
 btTransform poseOf(const GameObject& o);
