@@ -3,6 +3,7 @@
 // resting on it and 20 tall trigger volumes that hold about half of them, so that every step has
 // its solid contacts and trigger stays to sort out and deliver.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <memory>
@@ -11,7 +12,6 @@
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
-#include "platform/physics/bullet_world.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -77,6 +77,49 @@ struct FacilityWorld {
   Physics* physics = nullptr;
 };
 
+// A Bullet world of its own, set up the way the facility sets up its one (the same collision
+// groups, no sub-steps), so the comparison shows what the facility's bookkeeping costs.
+namespace bare {
+enum Group : int {
+  kDynamic = 1,
+  kKinematic = 2,
+  kStatic = 4,
+  kBodyTrigger = 8,
+  kStaticTrigger = 16,
+  kAll = 31
+};
+int maskFor(int group) {
+  switch (group) {
+    case kDynamic:
+    case kBodyTrigger:
+      return kAll;
+    case kKinematic:
+      return kDynamic | kBodyTrigger | kStaticTrigger;
+    case kStatic:
+      return kDynamic | kBodyTrigger;
+    case kStaticTrigger:
+      return kDynamic | kKinematic | kBodyTrigger;
+    default:
+      return 0;
+  }
+}
+struct BulletWorld {
+  BulletWorld() { world->setGravity(btVector3(0, -9.81f, 0)); }
+  void step(double seconds) {
+    world->stepSimulation(static_cast<btScalar>(seconds), 0, static_cast<btScalar>(seconds));
+  }
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration =
+      std::make_unique<btDefaultCollisionConfiguration>();
+  std::unique_ptr<btCollisionDispatcher> dispatcher =
+      std::make_unique<btCollisionDispatcher>(configuration.get());
+  std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver =
+      std::make_unique<btSequentialImpulseConstraintSolver>();
+  std::unique_ptr<btDiscreteDynamicsWorld> world = std::make_unique<btDiscreteDynamicsWorld>(
+      dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+};
+}  // namespace bare
+
 struct BareWorld {
   // `sleepingStatics`: tuned as the facility tunes its own world (static boxes asleep, only awake
   // boxes refreshed), to show what the bookkeeping itself costs.
@@ -94,7 +137,7 @@ struct BareWorld {
       info.m_friction = 0.6f;
       auto rb = std::make_unique<btRigidBody>(info);
       rb->setWorldTransform(at(l.tile(i)));
-      bw.world->addRigidBody(rb.get(), bullet::kStatic, bullet::maskFor(bullet::kStatic));
+      bw.world->addRigidBody(rb.get(), bare::kStatic, bare::maskFor(bare::kStatic));
       if (sleepingStatics) rb->setActivationState(ISLAND_SLEEPING);
       bodies.push_back(std::move(rb));
     }
@@ -106,7 +149,7 @@ struct BareWorld {
       info.m_angularDamping = 1.0f - std::exp(-0.05f);  // the facility's default angular drag
       auto rb = std::make_unique<btRigidBody>(info);
       rb->setWorldTransform(at(l.body(i)));
-      bw.world->addRigidBody(rb.get(), bullet::kDynamic, bullet::maskFor(bullet::kDynamic));
+      bw.world->addRigidBody(rb.get(), bare::kDynamic, bare::maskFor(bare::kDynamic));
       bodies.push_back(std::move(rb));
     }
     for (int i = 0; i < kTriggers; ++i) {
@@ -115,7 +158,7 @@ struct BareWorld {
       co->setCollisionFlags(co->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
       co->setActivationState(DISABLE_DEACTIVATION);
       co->setWorldTransform(at(l.trigger(i)));
-      bw.world->addCollisionObject(co.get(), bullet::kStaticTrigger, bullet::maskFor(bullet::kStaticTrigger));
+      bw.world->addCollisionObject(co.get(), bare::kStaticTrigger, bare::maskFor(bare::kStaticTrigger));
       triggers.push_back(std::move(co));
     }
     for (int i = 0; i < kWarmUp; ++i) bw.step(kStep);
@@ -124,7 +167,7 @@ struct BareWorld {
     for (auto& b : bodies) bw.world->removeRigidBody(b.get());
     for (auto& t : triggers) bw.world->removeCollisionObject(t.get());
   }
-  bullet::BulletWorld bw;
+  bare::BulletWorld bw;
   std::unique_ptr<btBoxShape> tileShape, bodyShape, zoneShape;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btCollisionObject>> triggers;
