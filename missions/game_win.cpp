@@ -361,7 +361,9 @@ void GameWin::nextStage() {
     elementOf(stops, 20, *this, "stops").setActive(true);
     bodyOf(object()).setKinematic(false);
   } else if (n == 8 && gm.count == 1) {
+    // Level 8 moves the player's stage on with each delivery, and the guide arrow follows it.
     gm.count = 2;
+    gm.i = 2;
     fieldObject(man, *this, "man").setActive(true);
     on(gm.go_Level3, "go_Level3");
     elementOf(stops, 3, *this, "stops").setActive(true);
@@ -373,6 +375,7 @@ void GameWin::nextStage() {
     tranparancy1 = 1;
   } else if (n == 8 && gm.count == 2) {
     gm.count = 3;
+    gm.i = 3;
     fieldObject(man, *this, "man").setActive(true);
     off(gm.go_Level3, "go_Level3");
     on(gm.go_Level4, "go_Level4");

@@ -4,6 +4,7 @@
 
 #include "core/game_controller.h"
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "missions/mission_steps.h"
 #include "platform/anim/animation.h"
 #include "platform/engine/app.h"
@@ -159,10 +160,29 @@ bool guideFor(int level, int controlSet, Guide& out) {
     case 10:
       out = {"Arrow", "Collider17"};
       return true;
+    // The bonus levels point at their own goals.
+    case 11:
+      out = {"1", "wining6"};
+      return true;
+    case 12:
+      out = {"1", "wining7"};
+      return true;
+    case 13:
+      out = {"1", "FarmerDelivery"};
+      return true;
+    case 14:
+      out = {"1", "JetSkiParkExit"};
+      return true;
+    case 15:
+      out = {"1", "TrailFinish"};
+      return true;
     default:
       return false;
   }
 }
+
+// Where the guide rides over the vehicle, in the vehicle's own axes.
+constexpr Vec3 kGuideOverVehicle{0, 2.9f, 0.5f};
 
 GameObject& levelObject(int level) {
   ObjectRef* field = GameManager::Instance().level(level);
@@ -357,11 +377,23 @@ void checkDistance::describe(TypeBuilder<checkDistance>& t) {
 
 // ---------------------------------------------------------------- guide arrows
 
+// The guide rides over whatever the player drives in the level (the bike, the ship, the tricycle).
+void ArrowHandler::rideOnLevelVehicle(GameObject& guide, int level) {
+  const levels::Level* l = levels::level(level);
+  if (!l) return;
+  GameObject* vehicle = world().findIncludingInactive(l->vehicle);
+  if (!vehicle || guide.parent() == vehicle) return;
+  guide.setParent(vehicle, false);
+  guide.setLocalPosition(kGuideOverVehicle);
+}
+
 void ArrowHandler::update() {
   GameManager& gm = GameManager::Instance();
   if (gm.i_GameMode != 1 || !gm.b_IsTimeEnable) return;
   GameObject* guide = arrow.get();
-  if (!guide || !guide->activeInHierarchy()) return;
+  if (!guide) return;
+  rideOnLevelVehicle(*guide, gm.i_CurrentLevel);
+  if (!guide->activeInHierarchy()) return;
   Guide g;
   if (!guideFor(gm.i_CurrentLevel, gm.i, g)) return;
   GameObject* pointer = world().find(g.pointer);

@@ -71,6 +71,7 @@ class ArrowHandler : public Component {
   static void describe(TypeBuilder<ArrowHandler>& t);
 
  private:
+  void rideOnLevelVehicle(GameObject& guide, int level);
   bool missingReported_ = false;
 };
 

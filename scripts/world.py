@@ -1092,7 +1092,8 @@ def lay_out_courses(s):
     s.place("Level7/Chase7/Enemy7_3", at(110, 410, 1))
 
     # ---- level 8: depot -> park road (stop 1) -> east bridge (stop 2) -> north bank west (stop 3)
-    s.move_root_keeping_children("Level8", at(-62, 320, 0))
+    # the level object stands at the first stop: the guide points at it in the first stage
+    s.move_root_keeping_children("Level8", at(278, 186, 0))
     s.place("Level8/Collider1", at(278, 186, 1.5))
     s.place("Level8/Collider4", at(224, 318, 1.5))
     s.place("Level8/Collider8", at(-62, 320, 1.5))
@@ -1331,11 +1332,13 @@ def park(route, spot, lead, count_after=None):
     return steps
 
 
-def stop_at(approach, marker, count_after, speed=13):
+def stop_at(approach, marker, count_after, speed=13, stage_moves_guide=False):
     """Drive to a delivery stop, hold the van there through the cut-scene until the next stage."""
-    return [ap(approach, speed, 60), ap([marker], 8, 20, 1), {"input": {"brake": 0, "handbrake": True}},
-            {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}},
-            {"input": {"handbrake": False}}]
+    steps = [ap(approach, speed, 60), ap([marker], 8, 20, 1), {"input": {"brake": 0, "handbrake": True}},
+             {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}}]
+    if stage_moves_guide:  # the stage the guide arrow follows moves on with the delivery
+        steps.append({"expect": {"game_manager": {"i": count_after}}})
+    return steps + [{"input": {"handbrake": False}}]
 
 
 def hold(button, seconds):
@@ -1357,8 +1360,8 @@ WIN = {
             xz(365, 200)], 12, 70), ap(["Finish Line"], 12, 20, 1)],
     7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2)
     + [ap([xz(-164, 320), xz(-170, 326), xz(-170, 415)], 13, 40), ap(["Finish Line"], 10, 20, 1)],
-    8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12)
-    + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12)
+    8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12, True)
+    + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12, True)
     + [ap([xz(216, 320)], 8, 20), ap([xz(-50, 320)], 16, 50), ap(["Collider8"], 8, 20, 1),
        {"input": {"brake": 0, "handbrake": True}}],
     9: park([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 234), xz(323, 206), xz(317, 200),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/level_table.h"
 #include "missions/route.h"
 #include "platform/anim/animation.h"
 #include "platform/physics/physics.h"
@@ -194,10 +195,12 @@ TEST(GuideArrowTest, PointsAtTheTargetOfTheLevelAndStage) {
     const char* pointer;
     const char* target;
   };
-  const Case cases[] = {{1, 1, "1", "Collider1"},      {2, 1, "1", "Collider2"},
-                        {4, 1, "1", "Level4"},         {8, 1, "1", "Level8"},
-                        {8, 2, "1", "Collider81"},     {8, 3, "1", "Collider82"},
-                        {9, 1, "Arrow", "Collider13"}, {10, 1, "Arrow", "Collider17"}};
+  const Case cases[] = {
+      {1, 1, "1", "Collider1"},      {2, 1, "1", "Collider2"},       {4, 1, "1", "Level4"},
+      {8, 1, "1", "Level8"},         {8, 2, "1", "Collider81"},      {8, 3, "1", "Collider82"},
+      {9, 1, "Arrow", "Collider13"}, {10, 1, "Arrow", "Collider17"}, {11, 1, "1", "wining6"},
+      {12, 1, "1", "wining7"},       {13, 1, "1", "FarmerDelivery"}, {14, 1, "1", "JetSkiParkExit"},
+      {15, 1, "1", "TrailFinish"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " control set " + std::to_string(c.controlSet));
     GameplayScene s(c.level);
@@ -208,6 +211,10 @@ TEST(GuideArrowTest, PointsAtTheTargetOfTheLevelAndStage) {
     s.frames(1);
     const Vec3 towards = normalized(target.position() - pointer.position());
     EXPECT_NEAR(dot(pointer.forward(), towards), 1, 1e-4);
+    // The guide rides over what the player drives in the level.
+    GameObject& vehicle = *s.world().findIncludingInactive(levels::level(c.level)->vehicle);
+    EXPECT_TRUE(pointer.isChildOf(vehicle));
+    EXPECT_LT(distance(pointer.position(), vehicle.position()), 4);
   }
 }
 
