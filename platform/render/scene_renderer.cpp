@@ -60,6 +60,7 @@ struct QuadVertex {
 
 struct Batch {
   Shape shape;
+  int pattern;  // picks the mesh program
   const MaterialLook* look;
   Instance instance;
   float distance;  // to the eye, for sorting the see-through ones
@@ -118,7 +119,9 @@ struct SceneRenderer::Impl {
   Environment env;
   std::set<std::string> reported;
 
-  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, quadProgram = 0;
+  static constexpr int kPatterns = static_cast<int>(Pattern::Noise) + 1;
+  GLuint meshPrograms[kPatterns] = {};
+  GLuint depthProgram = 0, skyProgram = 0, quadProgram = 0;
   GLuint meshVao[kShapes] = {}, meshVbo[kShapes] = {};
   GLsizei meshCount[kShapes] = {};
   GLuint instanceVbo = 0;
@@ -136,8 +139,10 @@ struct SceneRenderer::Impl {
 
   explicit Impl(std::ostream& e) : err(e) {}
   ~Impl() {
-    GLuint programs[] = {meshProgram, depthProgram, skyProgram, quadProgram};
+    GLuint programs[] = {depthProgram, skyProgram, quadProgram};
     for (GLuint p : programs)
+      if (p) glDeleteProgram(p);
+    for (GLuint p : meshPrograms)
       if (p) glDeleteProgram(p);
     glDeleteVertexArrays(kShapes, meshVao);
     glDeleteBuffers(kShapes, meshVbo);
@@ -155,9 +160,12 @@ struct SceneRenderer::Impl {
     if (!materials.load(table, error)) return false;
     if (!font.load(render::FontAtlas::defaultFont(), 48, error)) return false;
     if (!screen.init(table.parent_path() / "ui" / "sprites.json", err, error)) return false;
-    if (!(meshProgram =
-              render::buildProgram(render::shaders::kMeshVertex, render::shaders::kMeshFragment, error)))
-      return false;
+    for (int p = 0; p < kPatterns; ++p) {
+      std::string fragment = render::shaders::kMeshFragment;
+      fragment.insert(fragment.find('\n') + 1, "#define PATTERN " + std::to_string(p) + "\n");
+      if (!(meshPrograms[p] = render::buildProgram(render::shaders::kMeshVertex, fragment.c_str(), error)))
+        return false;
+    }
     if (!(depthProgram =
               render::buildProgram(render::shaders::kDepthVertex, render::shaders::kDepthFragment, error)))
       return false;
@@ -325,6 +333,7 @@ struct SceneRenderer::Impl {
                     t2.a * own.a};
     std::copy(c1v, c1v + 4, b.instance.color);
     std::copy(c2v, c2v + 4, b.instance.color2);
+    b.pattern = static_cast<int>(look->pattern);
     b.instance.params[0] = static_cast<float>(look->pattern);
     b.instance.params[1] = look->tile;
     b.instance.params[2] = offset.x;
@@ -438,12 +447,18 @@ struct SceneRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(Instance)), upload.data(),
                  GL_STREAM_DRAW);
-    (void)depthOnly;
     std::size_t start = 0;
+    int program = -1;
     while (start < list.size()) {
       std::size_t end = start + 1;
-      while (end < list.size() && list[end]->shape == list[start]->shape) ++end;
+      while (end < list.size() && list[end]->shape == list[start]->shape &&
+             (depthOnly || list[end]->pattern == list[start]->pattern))
+        ++end;
       int s = static_cast<int>(list[start]->shape);
+      if (!depthOnly && list[start]->pattern != program) {
+        program = list[start]->pattern;
+        glUseProgram(meshPrograms[program]);
+      }
       glBindVertexArray(meshVao[s]);
       // The instance attributes start at this run's first instance.
       glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -542,6 +557,7 @@ struct SceneRenderer::Impl {
       (b.instance.color[3] < 0.999f ? clear : opaque).push_back(&b);
     }
     std::sort(opaque.begin(), opaque.end(), [](const Batch* a, const Batch* b) {
+      if (a->pattern != b->pattern) return a->pattern < b->pattern;
       return a->shape != b->shape ? a->shape < b->shape : a->distance < b->distance;
     });
     std::sort(clear.begin(), clear.end(),
@@ -593,26 +609,27 @@ struct SceneRenderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
-    glUseProgram(meshProgram);
-    uniformMat(meshProgram, "uViewProj", view.viewProj);
-    uniformMat(meshProgram, "uShadowMat", shadowMat);
-    uniformVec(meshProgram, "uSunDir", env.sunDir);
-    uniformVec(meshProgram, "uSunColor", env.sunColor);
-    uniformVec(meshProgram, "uSkyAmbient", env.skyAmbient);
-    uniformVec(meshProgram, "uGroundAmbient", env.groundAmbient);
-    uniformVec(meshProgram, "uEye", view.eye);
-    uniformVec(meshProgram, "uFogColor", env.horizon);
-    glUniform1f(glGetUniformLocation(meshProgram, "uFogDensity"), env.fogDensity);
-    glUniform1i(glGetUniformLocation(meshProgram, "uShadows"), shadows ? 1 : 0);
-    glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 0);
-    glUniform1i(glGetUniformLocation(meshProgram, "uNoise"), 2);
+    for (GLuint program : meshPrograms) {
+      glUseProgram(program);
+      uniformMat(program, "uViewProj", view.viewProj);
+      uniformMat(program, "uShadowMat", shadowMat);
+      uniformVec(program, "uSunDir", env.sunDir);
+      uniformVec(program, "uSunColor", env.sunColor);
+      uniformVec(program, "uSkyAmbient", env.skyAmbient);
+      uniformVec(program, "uGroundAmbient", env.groundAmbient);
+      uniformVec(program, "uEye", view.eye);
+      uniformVec(program, "uFogColor", env.horizon);
+      glUniform1f(glGetUniformLocation(program, "uFogDensity"), env.fogDensity);
+      glUniform1i(glGetUniformLocation(program, "uShadows"), shadows ? 1 : 0);
+      glUniform1i(glGetUniformLocation(program, "uShadowMap"), 0);
+      glUniform1i(glGetUniformLocation(program, "uNoise"), 2);
+    }
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, noiseTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : 0);
     drawBatches(opaque, false);
     drawSky();
-    glUseProgram(meshProgram);
     if (!clear.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -74,7 +74,9 @@ void main() {
   bool top = an.y >= an.x && an.y >= an.z;
   vec2 uv = top ? vSurf.xz : (an.x >= an.z ? vSurf.zy : vSurf.xy);
   vec2 t = uv / vParams.y + vParams.zw;
-  int pattern = int(vParams.x + 0.5);
+  // One program per pattern (PATTERN is defined when it is built): llvmpipe runs every branch of
+  // an if for every pixel, so a pattern chosen at run time would pay for all of them.
+  const int pattern = PATTERN;
   float k = 0.0;
   float shade = 1.0;
   if (pattern == 1) {  // checker
