@@ -149,6 +149,7 @@ void GameController::OnStartLevel() {
     start_ = true;
     levelStartedAt_ = app().time().time();
   }
+  hideCarControlsOffTheCar();
   // Every call switches the mission object on, also when the clock was already set.
   if (ObjectRef* level = gm.level(n)) (*level)->setActive(true);
   if (!checkedContent_) {
@@ -164,6 +165,18 @@ void GameController::showBriefing(int n) {
   if (!l || !label) return;
   if (auto* text = label->getComponent<TextLabel>())
     text->text = "Level " + std::to_string(n) + ": " + l->instruction;
+}
+
+void GameController::hideCarControlsOffTheCar() {
+  const levels::Level* l = levels::level(GameManager::Instance().i_CurrentLevel);
+  if (!l || position->name() == l->vehicle) return;
+  collapse(*DRV_Main);
+  if (GameObject* vehicle = world().findIncludingInactive(l->vehicle);
+      vehicle && vehicle->getComponent<CarController>())
+    return;  // a boat steers on the car's wheel or buttons
+  collapse(*SteeringButton);
+  collapse(*ControllerButton);
+  for (int k = 0; k < 2; ++k) collapse(element(controls, k, "controls"));
 }
 
 void GameController::reportMissingContent(int n) {

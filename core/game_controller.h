@@ -123,6 +123,9 @@ class GameController : public Component {
   // One log error per object of the level table that the scene lacks.
   void reportMissingContent(int level);
   void showBriefing(int level);
+  // On a level played on the motorbike, the ship or the tricycle the car's controls are put away:
+  // the ship keeps only its steering beside its own lever, the others keep none of them.
+  void hideCarControlsOffTheCar();
   void recordBestTime(int level, const char* dialogName);
   double levelStartedAt_ = -1;
   bool checkedContent_ = false;

@@ -141,6 +141,7 @@ void GameController::ResumeBtnUp() {
 
   app().time().setTimeScale(1);
   restore(*DRV_Main);
+  hideCarControlsOffTheCar();
 }
 
 void GameController::EnableTimeScale() {

@@ -432,6 +432,7 @@ void GameController::backToPlay() {
   app().time().setTimeScale(1);
   position->setActive(true);
   for (ObjectRef& c : controls) c->setActive(true);
+  hideCarControlsOffTheCar();
 }
 
 void GameController::WatchVideo_No() {
@@ -466,6 +467,7 @@ void GameController::ok_RewardedPannel() {
   youAreRewarded->setActive(false);
   position->setActive(true);
   for (ObjectRef& c : controls) c->setActive(true);
+  hideCarControlsOffTheCar();
 }
 
 void GameController::rateus() {

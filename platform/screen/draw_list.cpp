@@ -324,8 +324,6 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
   if (const auto* slider = o.getComponent<Slider>(); slider && slider->enabled()) {
     const float span = slider->maxValue - slider->minValue;
     const float f = span != 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
-    const float h = r.height();
-    const Box track{r.x0, r.centre().y - h * 0.18f, r.x1, r.centre().y + h * 0.18f};
     const auto look = [&](const char* name, Color fallback) {
       const SpriteLook* l = sprites_.find(name);
       SpriteLook d;
@@ -333,13 +331,27 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
       d.fill = d.gradient = fallback;
       return l ? *l : d;
     };
-    drawLook(toScreen, track, look("slider_track", {0.8f, 0.84f, 0.9f, 1}), tinted({1, 1, 1, 1}), screen,
-             {0, 0, 1, 1}, out);
-    drawLook(toScreen, track, look("slider_fill", {0.2f, 0.7f, 0.9f, 1}), tinted({1, 1, 1, 1}), screen,
-             {0, 0, f, 1}, out);
-    const float kx = r.x0 + f * r.width();
-    drawLook(toScreen, {kx - h * 0.45f, r.centre().y - h * 0.45f, kx + h * 0.45f, r.centre().y + h * 0.45f},
-             look("slider_knob", {1, 1, 1, 1}), tinted({1, 1, 1, 1}), screen, {0, 0, 1, 1}, out);
+    if (r.height() > r.width()) {
+      // An upright slider is a lever: its minimum at the top, the knob riding a slot down the middle.
+      const float w = r.width();
+      const float cx = r.centre().x;
+      const Box slot{cx - w * 0.14f, r.y0 + w * 0.3f, cx + w * 0.14f, r.y1 - w * 0.3f};
+      drawLook(toScreen, slot, look("slider_track", {0.8f, 0.84f, 0.9f, 1}), tinted({1, 1, 1, 1}), screen,
+               {0, 0, 1, 1}, out);
+      const float ky = slot.y1 - f * (slot.y1 - slot.y0);
+      drawLook(toScreen, {cx - w * 0.42f, ky - w * 0.3f, cx + w * 0.42f, ky + w * 0.3f},
+               look("lever_knob", {1, 1, 1, 1}), tinted({1, 1, 1, 1}), screen, {0, 0, 1, 1}, out);
+    } else {
+      const float h = r.height();
+      const Box track{r.x0, r.centre().y - h * 0.18f, r.x1, r.centre().y + h * 0.18f};
+      drawLook(toScreen, track, look("slider_track", {0.8f, 0.84f, 0.9f, 1}), tinted({1, 1, 1, 1}), screen,
+               {0, 0, 1, 1}, out);
+      drawLook(toScreen, track, look("slider_fill", {0.2f, 0.7f, 0.9f, 1}), tinted({1, 1, 1, 1}), screen,
+               {0, 0, f, 1}, out);
+      const float kx = r.x0 + f * r.width();
+      drawLook(toScreen, {kx - h * 0.45f, r.centre().y - h * 0.45f, kx + h * 0.45f, r.centre().y + h * 0.45f},
+               look("slider_knob", {1, 1, 1, 1}), tinted({1, 1, 1, 1}), screen, {0, 0, 1, 1}, out);
+    }
   }
   if (const auto* toggle = o.getComponent<Toggle>(); toggle && toggle->enabled()) {
     const float h = r.height() * 0.8f;

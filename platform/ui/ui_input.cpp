@@ -226,7 +226,10 @@ void UiInput::dragSlider(GameObject& control, Vec2 screenPoint) {
   const UiNode* node = layout().find(control);
   if (!node || node->rect.width() <= 0) return;
   const Vec2 local = node->toCanvas.inverse().apply(layout_.screenToCanvas(screenPoint));
-  const float f = std::clamp((local.x - node->rect.x0) / node->rect.width(), 0.0f, 1.0f);
+  // An upright slider (a lever) runs from its minimum at the top to its maximum at the bottom.
+  const Box& r = node->rect;
+  const float f = r.height() > r.width() ? std::clamp((r.y1 - local.y) / r.height(), 0.0f, 1.0f)
+                                         : std::clamp((local.x - r.x0) / r.width(), 0.0f, 1.0f);
   const float value = s->minValue + f * (s->maxValue - s->minValue);
   control.world().guarded(*s, "onValueChanged", [&] { s->setValue(value); });
 }

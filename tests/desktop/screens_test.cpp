@@ -125,6 +125,43 @@ TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
   EXPECT_GT(share(complete, {560, 418, 720, 428}, green), 0.8) << "the next button";
 }
 
+bool yellow(Shot::Px p) {
+  return p.r > 200 && p.g > 150 && p.b < 90;
+}
+
+// The motorbike, the ship and the tricycle show their own controls only: none of the car's
+// pedals under them, the bike's and tricycle's round buttons, the ship's upright lever with its knob.
+TEST(ScreensTest, EachVehicleShowsOnlyItsOwnControls) {
+  struct Case {
+    int level;
+    Px own;  // a region that only this vehicle's controls fill
+    bool (*ownLook)(Shot::Px);
+    const char* what;
+  };
+  const Case cases[] = {
+      {11, {1140, 570, 1220, 650}, light, "the bike's forward button"},
+      {12, {1150, 200, 1230, 590}, orange, "the lever's knob"},
+      {13, {1140, 570, 1220, 650}, light, "the tricycle's forward plate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    ScratchDir dir;
+    const std::string script = R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(c.level) +
+                               R"(, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}},
+        "steps": [{"frames": 2}, {"press": "OkButton"}, {"seconds": 1}, )" +
+                               shot(dir, "hud.png") + "]}";
+    RunResult r = runWindowed(dir, script, {"--fresh"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot hud = load(dir.path() / "hud.png");
+    EXPECT_LT(share(hud, {1110, 490, 1230, 500}, green), 0.1) << "no gas pedal";
+    EXPECT_LT(share(hud, {930, 420, 1060, 490}, yellow), 0.1) << "no handbrake";
+    EXPECT_LT(
+        share(hud, {930, 560, 1060, 660}, [](Shot::Px p) { return p.r > 180 && p.g < 110 && p.b < 90; }), 0.1)
+        << "no brake pedal";
+    EXPECT_GT(share(hud, c.own, c.ownLook), c.level == 12 ? 0.03 : 0.3) << c.what;
+  }
+}
+
 TEST(ScreensTest, TheMenuKeepsItsCornersAt4By3And21By9) {
   for (const char* size : {"960x720", "1680x720"}) {
     SCOPED_TRACE(size);
