@@ -228,7 +228,7 @@ TEST(GuideArrowTest, StandsStillOutsideTheTimedModeOrWithTheClockStopped) {
     GameObject& pointer = s.object("1");
     pointer.setLocalEulerAngles({0, 0, 0});
     s.frames(2);
-    EXPECT_EQ(pointer.localEulerAngles(), Vec3(0, 0, 0)) << variant;
+    EXPECT_EQ(pointer.localEulerAngles(), (Vec3{0, 0, 0})) << variant;
     s.gm().i_GameMode = 1;
   }
 }
