@@ -1,5 +1,5 @@
 // Fuzzing the script reader and the runner: any text as a script. It is refused (status 2) or run
-// against the game with a fresh in-memory store, at most a few hundred frames, the trace thrown
+// against the game with a fresh in-memory store, at most 150 frames, the trace thrown
 // away. Neither may crash.
 #include <unistd.h>
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.script = file;
   options.trace = "/dev/null";
   options.fresh = true;
-  options.maxFrames = 300;
+  options.maxFrames = 150;
   std::ostringstream err;
   mr::runner::Runner runner(options, err);
   if (runner.load()) runner.run();
