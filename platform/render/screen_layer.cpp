@@ -1,6 +1,7 @@
 #include "platform/render/screen_layer.h"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/render/gl.h"
 #include "platform/screen/draw_list.h"
@@ -30,6 +31,8 @@ void main() {
 }
 )";
 
+// Built twice, for glyphs (GLYPH 1) and for shapes (GLYPH 0): llvmpipe runs both sides of an if
+// for every pixel, so one program for both would sample the atlas under every panel.
 // params: kind (0 shape, 1 glyph), corner radius (negative: a circle of that radius), outline
 // width, blur (a soft shadow). Distances are in the shape's own units; fwidth turns them into
 // pixels, so the edge is one pixel wide at every size.
@@ -44,14 +47,13 @@ float roundBox(vec2 p, vec2 b, float r) {
 }
 void main() {
   if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x > vClip.z || vPos.y > vClip.w) discard;
-  if (vParams.x > 0.5) {
-    float d = texture(uAtlas, vUv).r;
-    float w = max(fwidth(d) * 0.7, 1e-4);
-    float a = smoothstep(0.5 - w, 0.5 + w, d);
-    outColour = vec4(vFill.rgb, vFill.a * a);
-    if (outColour.a <= 0.002) discard;
-    return;
-  }
+#if GLYPH
+  float d = texture(uAtlas, vUv).r;
+  float w = max(fwidth(d) * 0.7, 1e-4);
+  float a = smoothstep(0.5 - w, 0.5 + w, d);
+  outColour = vec4(vFill.rgb, vFill.a * a);
+  if (outColour.a <= 0.002) discard;
+#else
   vec2 f = (vLocal + vHalf) / max(2.0 * vHalf, vec2(1e-4));
   bool cut = vCut.x > 0.0 || vCut.y < 1.0 || vCut.z > 0.0 || vCut.w < 1.0;
   if (cut && (f.x < vCut.x || f.x > vCut.y || f.y < vCut.z || f.y > vCut.w)) discard;
@@ -68,6 +70,7 @@ void main() {
   }
   outColour = vec4(colour.rgb, colour.a * cover);
   if (outColour.a <= 0.002) discard;
+#endif
 }
 )";
 
@@ -77,8 +80,9 @@ struct ScreenLayer::Impl {
   screen::TextAtlas atlas;
   std::unique_ptr<screen::ScreenBuilder> builder;
   screen::DrawList list;
-  GLuint program = 0, vao = 0, vbo = 0, texture = 0;
-  GLint screenUniform = -1;
+  GLuint programs[2] = {};  // shapes, glyphs
+  GLint screenUniforms[2] = {-1, -1};
+  GLuint vao = 0, vbo = 0, texture = 0;
   bool ready = false;
 };
 
@@ -86,7 +90,7 @@ ScreenLayer::ScreenLayer() : impl_(std::make_unique<Impl>()) {}
 
 ScreenLayer::~ScreenLayer() {
   if (impl_->ready) {
-    glDeleteProgram(impl_->program);
+    for (GLuint p : impl_->programs) glDeleteProgram(p);
     glDeleteVertexArrays(1, &impl_->vao);
     glDeleteBuffers(1, &impl_->vbo);
     glDeleteTextures(1, &impl_->texture);
@@ -99,9 +103,13 @@ bool ScreenLayer::init(const std::filesystem::path& spriteTable, std::ostream& e
   if (!impl_->atlas.load(screen::TextAtlas::defaultRegular(), screen::TextAtlas::defaultBold(),
                          screen::TextAtlas::defaultIcons(), error))
     return false;
-  impl_->program = buildProgram(kVertex, kFragment, error);
-  if (!impl_->program) return false;
-  impl_->screenUniform = glGetUniformLocation(impl_->program, "uScreen");
+  for (int glyph = 0; glyph < 2; ++glyph) {
+    std::string fragment = kFragment;
+    fragment.insert(fragment.find('\n') + 1, glyph ? "#define GLYPH 1\n" : "#define GLYPH 0\n");
+    impl_->programs[glyph] = buildProgram(kVertex, fragment.c_str(), error);
+    if (!impl_->programs[glyph]) return false;
+    impl_->screenUniforms[glyph] = glGetUniformLocation(impl_->programs[glyph], "uScreen");
+  }
   impl_->builder = std::make_unique<screen::ScreenBuilder>(std::move(sprites), impl_->atlas, err);
 
   glGenVertexArrays(1, &impl_->vao);
@@ -154,9 +162,12 @@ void ScreenLayer::draw(const World& world, const ScreenContext& context) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.program);
-  glUniform2f(m.screenUniform, static_cast<float>(context.width), static_cast<float>(context.height));
-  glUniform1i(glGetUniformLocation(m.program, "uAtlas"), 0);
+  for (int glyph = 0; glyph < 2; ++glyph) {
+    glUseProgram(m.programs[glyph]);
+    glUniform2f(m.screenUniforms[glyph], static_cast<float>(context.width),
+                static_cast<float>(context.height));
+    glUniform1i(glGetUniformLocation(m.programs[glyph], "uAtlas"), 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m.texture);
   glBindVertexArray(m.vao);
@@ -164,7 +175,16 @@ void ScreenLayer::draw(const World& world, const ScreenContext& context) {
   const auto& v = m.list.vertices();
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(screen::ScreenVertex)), v.data(),
                GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+  // In runs of glyphs and shapes, in the list's order (later ones blend over earlier ones).
+  std::size_t start = 0;
+  while (start < v.size()) {
+    const bool glyph = v[start].kind > 0.5f;
+    std::size_t end = start + 1;
+    while (end < v.size() && (v[end].kind > 0.5f) == glyph) ++end;
+    glUseProgram(m.programs[glyph ? 1 : 0]);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(end - start));
+    start = end;
+  }
   glBindVertexArray(0);
 }
 
