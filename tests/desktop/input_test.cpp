@@ -91,16 +91,18 @@ class Game {
   void up(const std::string& k) { xdo("keyup " + k); }
   // Its exit status, or -1 when it has not ended within `seconds`.
   int wait(double seconds) {
+    if (status_ != -1) return status_;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    do {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_)
         return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
       sleepFor(0.05);
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return -1;
   }
   void quit() { ::kill(pid_, SIGTERM); }  // as closing the window does
+  bool running() { return status_ == -1 && wait(0) == -1; }
   std::string err() const {
     std::ifstream in(err_);
     std::stringstream s;
@@ -135,10 +137,10 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
   // The script waits for the player: each step holds until the keys have done their part. Its
   // frames are the fixed ones of a script, so the test holds Up until two seconds of the game have
   // passed, which the script marks with a screenshot.
-  const auto marker = dir.path() / "two-seconds.png";
+  const auto shown = dir.path() / "panel.png", marker = dir.path() / "two-seconds.png";
   auto script = dir.write("keys.json", R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
-    {"frames": 2},
-    {"expect": {"active": "Instruction1"}},
+    {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
+    {"screenshot": ")" + shown.string() + R"("},
     {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
     {"dump": {"object": "PlayerCar"}},
     {"seconds": 2},
@@ -150,11 +152,12 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
   Game game(dir,
             {"--window", "--script", script.string(), "--trace", trace.string(), "--fresh", "--no-shadows"});
   ASSERT_TRUE(game.open()) << game.err();
-  sleepFor(1.0);
+  for (int i = 0; i < 600 && !std::filesystem::exists(shown) && game.running(); ++i) sleepFor(0.1);
+  sleepFor(0.5);
   game.key("Return");
   sleepFor(0.5);
   game.down("Up");
-  for (int i = 0; i < 1200 && !std::filesystem::exists(marker); ++i) sleepFor(0.1);
+  for (int i = 0; i < 1200 && !std::filesystem::exists(marker) && game.running(); ++i) sleepFor(0.1);
   game.up("Up");
   game.key("Escape");
   ASSERT_EQ(game.wait(120), 0) << game.err();
