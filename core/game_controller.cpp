@@ -72,6 +72,7 @@ void GameController::start() {
   adscheck = false;
 
   for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
+  hideCarControlsOffTheCar();
 
   World& w = world();
   setDrawn(named(w, "TimerText"), false);
