@@ -112,6 +112,9 @@ void GameController::ShowLevelCompleteDialog() {
   win = true;
 }
 
+// Where the name screen keeps the player's name.
+constexpr const char* kPlayerNameKey = "USER_NAME";
+
 // The run's time goes on the dialog; a level's best time is kept under its own key. The dialog
 // shows "new best!" when this run beat the stored one (or there was none).
 void GameController::recordBestTime(int n, const char* dialogName) {
@@ -121,6 +124,10 @@ void GameController::recordBestTime(int n, const char* dialogName) {
   const std::string key = levels::bestTimeKey(n);
   const bool best = !store.hasKey(key) || used < store.getFloat(key);
   if (best) store.setFloat(key, used);
+  // Every won run goes on the player's list of fastest runs, under the name stored now.
+  store.setString(levels::kBestRunsKey,
+                  levels::formatRuns(levels::withRun(levels::parseRuns(store.getString(levels::kBestRunsKey)),
+                                                     {n, used, store.getString(kPlayerNameKey)})));
   GameObject* dialog = world().findIncludingInactive(dialogName);
   if (!dialog) return;
   if (GameObject* label = dialog->findChild("RunTime"))

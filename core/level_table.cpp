@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace mr::levels {
 
@@ -96,6 +97,50 @@ float limitSeconds(int n) {
 
 std::string bestTimeKey(int n) {
   return "BEST_TIME_" + std::to_string(n);
+}
+
+std::vector<Run> parseRuns(std::string_view text) {
+  std::vector<Run> out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) continue;
+    const std::string levelText(line.substr(0, tab1));
+    const std::string secondsText(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    char* rest = nullptr;
+    const long level = std::strtol(levelText.c_str(), &rest, 10);
+    if (levelText.empty() || *rest || !valid(static_cast<int>(level))) continue;
+    const float seconds = std::strtof(secondsText.c_str(), &rest);
+    if (secondsText.empty() || *rest || !std::isfinite(seconds) || seconds < 0) continue;
+    out.push_back({static_cast<int>(level), seconds, std::string(line.substr(tab2 + 1))});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  if (out.size() > kRunsKept) out.resize(kRunsKept);
+  return out;
+}
+
+std::string formatRuns(const std::vector<Run>& runs) {
+  std::string out;
+  char seconds[32];
+  for (const Run& r : runs) {
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.seconds));
+    out += std::to_string(r.level) + '\t' + seconds + '\t' + r.name + '\n';
+  }
+  return out;
+}
+
+std::vector<Run> withRun(std::vector<Run> runs, Run run) {
+  for (char& c : run.name)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  // After the runs of the same time already kept, so an equal time does not push an older run out.
+  auto at = std::upper_bound(runs.begin(), runs.end(), run.seconds,
+                             [](float s, const Run& r) { return s < r.seconds; });
+  runs.insert(at, std::move(run));
+  if (runs.size() > kRunsKept) runs.resize(kRunsKept);
+  return runs;
 }
 
 std::string formatTime(float seconds) {

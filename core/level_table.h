@@ -4,6 +4,8 @@
 // objects that the level's mission rules look up by name (checked when the level starts).
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/math/math.h"
 
@@ -38,6 +40,27 @@ float limitSeconds(int n);
 
 // The stored best time of level n: "BEST_TIME_" + n, a float of seconds used.
 std::string bestTimeKey(int n);
+// The player's fastest runs, kept under "BEST_RUNS" for the leaderboard: one run a line, fastest
+// first, at most kRunsKept, each "level<TAB>seconds<TAB>name" (the name stored when the run was
+// won). Several runs of the same level count separately.
+inline constexpr const char* kBestRunsKey = "BEST_RUNS";
+inline constexpr std::size_t kRunsKept = 8;
+
+struct Run {
+  int level = 0;
+  float seconds = 0;
+  std::string name;
+  bool operator==(const Run&) const = default;
+};
+
+// The runs of a stored list. A line that is not a run (a level outside 1 .. kCount, a time that is
+// not a number of seconds, missing fields) is skipped; the rest come back fastest first.
+std::vector<Run> parseRuns(std::string_view text);
+std::string formatRuns(const std::vector<Run>& runs);
+// `runs` with `run` added in its place, fastest first, cut to kRunsKept. Tabs and line breaks
+// in the name become spaces.
+std::vector<Run> withRun(std::vector<Run> runs, Run run);
+
 // A time as the player reads it: "1:05.3" (minutes, seconds and tenths).
 std::string formatTime(float seconds);
 

@@ -143,16 +143,21 @@ void BOARD::describe(TypeBuilder<BOARD>& t) {
 // ---------------------------------------------------------------- best runs
 
 std::vector<std::string> BestRuns::rows(const Store& store) {
-  std::vector<std::pair<float, int>> runs;  // seconds, level
-  for (int n = 1; n <= levels::kCount; ++n)
-    if (store.hasKey(levels::bestTimeKey(n))) runs.emplace_back(store.getFloat(levels::bestTimeKey(n)), n);
-  std::sort(runs.begin(), runs.end());
-  std::string name = store.getString(textfield::Uname);
-  if (name.empty()) name = "You";
+  std::vector<levels::Run> runs;
+  if (store.hasKey(levels::kBestRunsKey)) {
+    runs = levels::parseRuns(store.getString(levels::kBestRunsKey));
+  } else {
+    // A save from before the list was kept: each level's best time under today's name.
+    const std::string name = store.getString(textfield::Uname);
+    for (int n = 1; n <= levels::kCount; ++n)
+      if (store.hasKey(levels::bestTimeKey(n)))
+        runs = levels::withRun(std::move(runs), {n, store.getFloat(levels::bestTimeKey(n)), name});
+  }
   std::vector<std::string> out;
-  for (const auto& [seconds, level] : runs) {
+  for (const levels::Run& run : runs) {
     if (out.size() == std::tuple_size_v<NameTable>) break;
-    out.push_back(name + "  level " + std::to_string(level) + "  " + levels::formatTime(seconds));
+    out.push_back((run.name.empty() ? std::string("You") : run.name) + "  level " +
+                  std::to_string(run.level) + "  " + levels::formatTime(run.seconds));
   }
   return out;
 }

@@ -81,9 +81,10 @@ class BOARD : public Component {
   static void describe(TypeBuilder<BOARD>& t);
 };
 
-// Fills the shared name table with the player's best runs before the board shows it: one row per
-// level that has a stored best time, fastest first, as "name  level n  m:ss.t". At most eight;
-// the rows past the player's runs are left as they were.
+// Fills the shared name table with the player's eight fastest runs (the stored "BEST_RUNS" list,
+// several runs of one level apart) before the board shows it, fastest first, as
+// "name  level n  m:ss.t". A save without the list shows each level's best time. The rows past
+// the player's runs are left as they were.
 class BestRuns : public Component {
  public:
   void awake() override;

@@ -1,0 +1,89 @@
+// The leaderboard's list of the player's fastest runs: every won run goes on it, several runs of
+// one level apart, and a damaged list costs only its damaged lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_config.h"
+#include "core/level_table.h"
+#include "tests/support/run_binary.h"
+
+namespace mr {
+namespace {
+
+using StoredRun = levels::Run;
+using nlohmann::json;
+
+TEST(BestRuns, AStoredListReadsBackAndItsDamagedLinesAreSkipped) {
+  const std::vector<StoredRun> runs = {{3, 54.5f, "Ann"}, {3, 61.25f, "Bo"}, {12, 62.75f, ""}};
+  EXPECT_EQ(levels::parseRuns(levels::formatRuns(runs)), runs);
+  // Level out of range, no time, a time that is not a number, too few fields, a negative time and
+  // an empty line go; what is left comes back fastest first.
+  EXPECT_EQ(levels::parseRuns("16\t10.00\tAnn\n0\t9.00\tAnn\n2\t\tAnn\n2\tfast\tAnn\n2\t9.00\n"
+                              "2\t-1.00\tAnn\n\n7\t80.50\tCy\n2\t9.00\tDi d\n"),
+            (std::vector<StoredRun>{{2, 9.0f, "Di d"}, {7, 80.5f, "Cy"}}));
+  EXPECT_TRUE(levels::parseRuns("").empty());
+  EXPECT_TRUE(levels::parseRuns("garbage with no tabs").empty());
+}
+
+TEST(BestRuns, ANewRunTakesItsPlaceAndTheListKeepsEight) {
+  std::vector<StoredRun> runs;
+  for (int k = 0; k < 8; ++k)
+    runs = levels::withRun(std::move(runs), {1, 60.0f + static_cast<float>(k), "Ann"});
+  runs = levels::withRun(std::move(runs), {4, 59.0f, "Bo\tB\nC"});
+  ASSERT_EQ(runs.size(), levels::kRunsKept);
+  EXPECT_EQ(runs.front(), (StoredRun{4, 59.0f, "Bo B C"}));  // a name cannot break the list's lines
+  EXPECT_EQ(runs.back().seconds, 66.0f);                     // the slowest of the old eight fell off
+  // A run slower than all eight kept stays off; one as fast as a kept run goes after it.
+  EXPECT_EQ(levels::withRun(runs, {2, 90.0f, "Cy"}), runs);
+  const std::vector<StoredRun> tied = levels::withRun(runs, {2, 60.0f, "Cy"});
+  EXPECT_EQ(tied[1], (StoredRun{1, 60.0f, "Ann"}));
+  EXPECT_EQ(tied[2], (StoredRun{2, 60.0f, "Cy"}));
+}
+
+std::string walkthrough(const char* name) {
+  std::ifstream in(game::assetsFolder() / "scripts" / "levels" / name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string label(const test::RunResult& r, const std::string& name) {
+  for (const json& line : r.lines("dump"))
+    if (line["what"] == name)
+      for (const json& c : line["data"]["components"])
+        if (c["type"] == "TextLabel") return c["fields"]["text"].get<std::string>();
+  return "<no label " + name + ">";
+}
+
+TEST(BestRuns, LevelsWonByThePlayerFillTheBoardRunByRun) {
+  test::ScratchDir dir;
+  const std::vector<std::string> save = {"--save-dir", (dir.path() / "save").string()};
+  // Level 1 won twice and level 2 once, by the walkthroughs' inputs, on one save.
+  for (const char* script : {"level-01-win.json", "level-02-win.json", "level-01-win.json"}) {
+    const test::RunResult won = test::runScript(dir, walkthrough(script), save);
+    ASSERT_EQ(won.status, 0) << script << ": " << won.err;
+  }
+  std::string dumps;
+  for (int k = 1; k <= 4; ++k) dumps += R"(, {"dump": {"object": "name)" + std::to_string(k) + R"("}})";
+  const test::RunResult board = test::runScript(
+      dir, R"({"start": {"scene": "Leaderboard"}, "steps": [{"frames": 2})" + dumps + "]}", save);
+  ASSERT_EQ(board.status, 0) << board.err;
+  const std::string rows[] = {label(board, "name1"), label(board, "name2"), label(board, "name3")};
+  int level1 = 0, level2 = 0;
+  for (const std::string& row : rows) {
+    level1 += row.rfind("You  level 1  ", 0) == 0;
+    level2 += row.rfind("You  level 2  ", 0) == 0;
+  }
+  EXPECT_EQ(level1, 2) << rows[0] << " / " << rows[1] << " / " << rows[2];
+  EXPECT_EQ(level2, 1) << rows[0] << " / " << rows[1] << " / " << rows[2];
+  EXPECT_LE(rows[0].substr(rows[0].size() - 6), rows[1].substr(rows[1].size() - 6)) << "fastest first";
+  EXPECT_EQ(label(board, "name4"), "");
+}
+
+}  // namespace
+}  // namespace mr
