@@ -77,6 +77,11 @@ void GameController::PauseBtnUp() {
   setKinematic(*position, true);
   gm.pause = true;
   collapse(*ta);
+  // Nothing of the HUD stands beside the pause dialog: the warning sign and the steering-mode
+  // buttons come back with the game.
+  collapse(*indicate);
+  collapse(*SteeringButton);
+  collapse(*ControllerButton);
   map->setActive(false);
   if (gm.i == 1 || gm.i == 3) {
     for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
@@ -141,6 +146,9 @@ void GameController::ResumeBtnUp() {
 
   app().time().setTimeScale(1);
   restore(*DRV_Main);
+  restore(*indicate);
+  restore(*SteeringButton);
+  restore(*ControllerButton);
   hideCarControlsOffTheCar();
 }
 
