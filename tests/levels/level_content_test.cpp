@@ -31,6 +31,23 @@ TEST(LevelContent, EveryLevelStartsWithTheObjectsItsTableNames) {
   }
 }
 
+// A level starts with no other level's mission content in play: only its own level object is on
+// (the staged levels switch an earlier level's object on themselves, stage by stage).
+TEST(LevelContent, NoOtherLevelsContentIsInPlayWhenALevelStarts) {
+  for (int n = 1; n <= levels::kCount; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    GameplayScene scene(n);
+    scene.frames(1);
+    scene.controller().okbtn();
+    scene.frames(2);
+    for (int other = 1; other <= levels::kCount; ++other) {
+      GameObject* content = scene.world().findIncludingInactive("Level" + std::to_string(other));
+      ASSERT_NE(content, nullptr) << other;
+      EXPECT_EQ(content->activeInHierarchy(), other == n) << "Level" << other;
+    }
+  }
+}
+
 TEST(LevelContent, AMissingObjectIsOneErrorNamingLevelAndObject) {
   GameplayScene scene(1, false);
   // The goal volume goes missing before the level starts.
