@@ -136,12 +136,14 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
   ScratchDir dir;
   // The script waits for the player: each step holds until the keys have done their part. Its
   // frames are the fixed ones of a script, so the test holds Up until two seconds of the game have
-  // passed, which the script marks with a screenshot.
+  // passed since the gas pedal went down, which the script marks with a screenshot.
   const auto shown = dir.path() / "panel.png", marker = dir.path() / "two-seconds.png";
   auto script = dir.write("keys.json", R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
     {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
     {"screenshot": ")" + shown.string() + R"("},
     {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
+    {"until": {"until": {"field": {"object": "Gas", "component": "PedalButton", "field": "pressed", "value": true}},
+               "timeout": 120}},
     {"dump": {"object": "PlayerCar"}},
     {"seconds": 2},
     {"screenshot": ")" + marker.string() + R"("},
