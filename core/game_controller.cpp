@@ -7,6 +7,7 @@
 #include "core/sounds_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/graphics.h"
@@ -14,22 +15,6 @@
 #include "services/analytics_events.h"
 
 namespace mr {
-
-namespace {
-
-GameObject& named(World& world, const char* name) {
-  GameObject* o = world.find(name);
-  if (!o) throw MissingObject(std::string("no active object \"") + name + "\"");
-  return *o;
-}
-
-void setRigidBodyKinematic(GameObject& o, bool kinematic) {
-  auto* body = o.getComponent<RigidBody>();
-  if (!body) throw MissingObject("\"" + o.name() + "\" has no rigid body");
-  body->setKinematic(kinematic);
-}
-
-}  // namespace
 
 Ref<GameController>& GameController::instance() {
   return appInstance<GameController>();
@@ -46,12 +31,6 @@ bool GameController::timeLimit(int level, float& minutes, float& seconds) {
   minutes = static_cast<float>(l->minutes);
   seconds = static_cast<float>(l->seconds);
   return true;
-}
-
-GameObject& GameController::element(std::vector<ObjectRef>& list, int index, const char* field) {
-  if (index < 0 || index >= static_cast<int>(list.size()))
-    throw MissingObject(std::string("GameController.") + field + " has no element " + std::to_string(index));
-  return *list[static_cast<std::size_t>(index)];
 }
 
 void GameController::start() {
@@ -71,20 +50,21 @@ void GameController::start() {
   gm.enemy = 0;
   adscheck = false;
 
-  for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
+  for (int k = 0; k < 3; ++k) collapse(requireEntry(controls, k, "GameController", "controls"));
   hideCarControlsOffTheCar();
 
   World& w = world();
-  setDrawn(named(w, "TimerText"), false);
-  setDrawn(named(w, "TimerBg"), false);
-  setDrawn(named(w, "PauseBtn"), false);
-  setButtonEnabled(named(w, "PauseBtn"), false);
-  setDrawn(named(w, "refresh"), false);
-  setButtonEnabled(named(w, "refresh"), false);
+  setDrawn(requireObject(w, "TimerText"), false);
+  setDrawn(requireObject(w, "TimerBg"), false);
+  setDrawn(requireObject(w, "PauseBtn"), false);
+  setButtonEnabled(requireObject(w, "PauseBtn"), false);
+  setDrawn(requireObject(w, "refresh"), false);
+  setButtonEnabled(requireObject(w, "refresh"), false);
 
   gm.i = 1;
   const int n = gm.i_CurrentLevel;
-  if (n >= 1 && n <= levels::kStoryCount) element(levels, n - 1, "levels").setActive(true);
+  if (n >= 1 && n <= levels::kStoryCount)
+    requireEntry(levels, n - 1, "GameController", "levels").setActive(true);
   showBriefing(n);
   if (const levels::StartPose* pose = startPose(n)) {
     position->setLocalPosition(pose->position);
@@ -131,14 +111,14 @@ void GameController::OnStartLevel() {
   restore(*ControllerButton);
   const int n = gm.i_CurrentLevel;
   if (!start_) {
-    for (int k = 0; k < 3; ++k) restore(element(controls, k, "controls"));
+    for (int k = 0; k < 3; ++k) restore(requireEntry(controls, k, "GameController", "controls"));
     World& w = world();
-    setDrawn(named(w, "TimerText"), true);
-    setDrawn(named(w, "TimerBg"), true);
-    setDrawn(named(w, "PauseBtn"), true);
-    setButtonEnabled(named(w, "PauseBtn"), true);
-    setDrawn(named(w, "refresh"), true);
-    setButtonEnabled(named(w, "refresh"), true);
+    setDrawn(requireObject(w, "TimerText"), true);
+    setDrawn(requireObject(w, "TimerBg"), true);
+    setDrawn(requireObject(w, "PauseBtn"), true);
+    setButtonEnabled(requireObject(w, "PauseBtn"), true);
+    setDrawn(requireObject(w, "refresh"), true);
+    setButtonEnabled(requireObject(w, "refresh"), true);
     float minutes = 0, seconds = 0;
     if (timeLimit(n, minutes, seconds)) {
       gm.f_Munites = minutes;
@@ -177,7 +157,7 @@ void GameController::hideCarControlsOffTheCar() {
     return;  // a boat steers on the car's wheel or buttons
   collapse(*SteeringButton);
   collapse(*ControllerButton);
-  for (int k = 0; k < 2; ++k) collapse(element(controls, k, "controls"));
+  for (int k = 0; k < 2; ++k) collapse(requireEntry(controls, k, "GameController", "controls"));
 }
 
 void GameController::reportMissingContent(int n) {
@@ -201,8 +181,8 @@ void GameController::okbtn() {
   GameManager& gm = GameManager::Instance();
   const int n = gm.i_CurrentLevel;
   if (n >= 1 && n <= levels::kStoryCount) {
-    element(levels, n - 1, "levels").setActive(false);
-    element(mapicon, n - 1, "mapicon").setActive(true);
+    requireEntry(levels, n - 1, "GameController", "levels").setActive(false);
+    requireEntry(mapicon, n - 1, "GameController", "mapicon").setActive(true);
   }
   if (gm.i_GameMode != 1) {
     gm.go_Timer->setActive(false);
@@ -220,7 +200,7 @@ void GameController::checking() {
     return;
   }
   start_ = false;
-  setRigidBodyKinematic(*position, false);
+  requireComponent<RigidBody>(*position, "rigid body").setKinematic(false);
   OnStartLevel();
 }
 
@@ -248,7 +228,8 @@ void GameController::camercc() {
   GameManager& gm = GameManager::Instance();
   gm.go_Level4->setActive(true);
   position->setLocalPosition({325.1f, -61.8f, 936.3f});
-  setRigidBodyKinematic(named(world(), "HelicopterOH58(Clone)"), false);
+  requireComponent<RigidBody>(requireObject(world(), "HelicopterOH58(Clone)"), "rigid body")
+      .setKinematic(false);
 }
 
 void GameController::ShowNewLevelInstructions() {

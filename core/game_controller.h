@@ -130,7 +130,6 @@ class GameController : public Component {
   double levelStartedAt_ = -1;
   bool checkedContent_ = false;
   enum class Failure { TimeOver, GameOver, LevelOver };
-  GameObject& element(std::vector<ObjectRef>& list, int index, const char* field);
   void slideIn(const char* dialog, const char* completion);
   void freezeOnArrival();
   void hidePauseDialog();

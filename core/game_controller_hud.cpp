@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/sounds_manager.h"
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/hiding.h"
@@ -14,25 +15,13 @@ namespace mr {
 
 namespace {
 
-GameObject& hudObject(World& world, const char* name) {
-  GameObject* o = world.find(name);
-  if (!o) throw MissingObject(std::string("no active object \"") + name + "\"");
-  return *o;
-}
-
-void setKinematic(GameObject& vehicle, bool kinematic) {
-  auto* body = vehicle.getComponent<RigidBody>();
-  if (!body) throw MissingObject("the vehicle \"" + vehicle.name() + "\" has no rigid body");
-  body->setKinematic(kinematic);
-}
-
 void cue(SoundsLocation which) {
   if (SoundsManager* sounds = SoundsManager::instance().get()) sounds->Play_Sound(which);
 }
 
 // The controller that mission scripts reach: the one on the object "GamePlay", looked up each time.
 GameController& gamePlay(World& world) {
-  GameObject& o = hudObject(world, "GamePlay");
+  GameObject& o = requireObject(world, "GamePlay");
   auto* controller = o.getComponent<GameController>();
   if (!controller) throw MissingObject("the object \"GamePlay\" carries no GameController");
   return *controller;
@@ -65,7 +54,7 @@ void GameController::update() {
   }
   // Mission scripts watching `time` stand down from here on.
   gm.time = true;
-  if (PauseButton->activeInHierarchy()) setButtonEnabled(hudObject(world(), "PauseBtn"), false);
+  if (PauseButton->activeInHierarchy()) setButtonEnabled(requireObject(world(), "PauseBtn"), false);
   ShowTimeOver();
 }
 
@@ -74,7 +63,7 @@ void GameController::PauseBtnUp() {
   if (gm.gameover) return;  // a lost level cannot be paused
   collapse(*DRV_Main);
   cue(SoundsLocation::Pause);
-  setKinematic(*position, true);
+  requireComponent<RigidBody>(*position, "rigid body").setKinematic(true);
   gm.pause = true;
   collapse(*ta);
   // Nothing of the HUD stands beside the pause dialog: the warning sign and the steering-mode
@@ -84,18 +73,18 @@ void GameController::PauseBtnUp() {
   collapse(*ControllerButton);
   map->setActive(false);
   if (gm.i == 1 || gm.i == 3) {
-    for (int k = 0; k < 3; ++k) collapse(element(controls, k, "controls"));
+    for (int k = 0; k < 3; ++k) collapse(requireEntry(controls, k, "GameController", "controls"));
   } else if (gm.i == 2) {
-    element(controls, 3, "controls").setActive(false);
+    requireEntry(controls, 3, "GameController", "controls").setActive(false);
   }
   gm.b_IsDialogOpened = true;
 
   World& w = world();
-  setDrawn(hudObject(w, "TimerText"), false);
-  setDrawn(hudObject(w, "TimerBg"), false);
-  if (PauseButton->activeInHierarchy()) setDrawn(hudObject(w, "PauseBtn"), false);
-  setDrawn(hudObject(w, "refresh"), false);
-  setButtonEnabled(hudObject(w, "refresh"), false);
+  setDrawn(requireObject(w, "TimerText"), false);
+  setDrawn(requireObject(w, "TimerBg"), false);
+  if (PauseButton->activeInHierarchy()) setDrawn(requireObject(w, "PauseBtn"), false);
+  setDrawn(requireObject(w, "refresh"), false);
+  setButtonEnabled(requireObject(w, "refresh"), false);
 
   // The dialog is switched on before it is looked up by name (a find sees only active objects);
   // its tween takes no time, and its completion freezes the game once the dialog stands in place.
@@ -114,24 +103,25 @@ void GameController::ResumeBtnUp() {
   GameManager& gm = GameManager::Instance();
   cue(SoundsLocation::Resume);
   gm.pause = false;
-  setKinematic(*position, false);
+  requireComponent<RigidBody>(*position, "rigid body").setKinematic(false);
   map->setActive(true);
   if (gm.i == 1) {
-    for (int k = 0; k < 3; ++k) element(controls, k, "controls").setLocalScale({1, 1, 1});
+    for (int k = 0; k < 3; ++k)
+      requireEntry(controls, k, "GameController", "controls").setLocalScale({1, 1, 1});
   } else if (gm.i == 2) {
-    element(controls, 3, "controls").setActive(true);
+    requireEntry(controls, 3, "GameController", "controls").setActive(true);
   } else if (gm.i == 3) {
-    element(controls, 0, "controls").setLocalScale({1.5f, 1.5f, 1.5f});
-    element(controls, 1, "controls").setLocalScale({1.5f, 1.5f, 1.5f});
-    element(controls, 2, "controls").setLocalScale({2, 2, 2});
+    requireEntry(controls, 0, "GameController", "controls").setLocalScale({1.5f, 1.5f, 1.5f});
+    requireEntry(controls, 1, "GameController", "controls").setLocalScale({1.5f, 1.5f, 1.5f});
+    requireEntry(controls, 2, "GameController", "controls").setLocalScale({2, 2, 2});
   }
 
   World& w = world();
-  setDrawn(hudObject(w, "TimerText"), true);
-  setDrawn(hudObject(w, "TimerBg"), true);
-  setDrawn(hudObject(w, "refresh"), true);
-  setButtonEnabled(hudObject(w, "refresh"), true);
-  if (PauseButton->activeInHierarchy()) setDrawn(hudObject(w, "PauseBtn"), true);
+  setDrawn(requireObject(w, "TimerText"), true);
+  setDrawn(requireObject(w, "TimerBg"), true);
+  setDrawn(requireObject(w, "refresh"), true);
+  setButtonEnabled(requireObject(w, "refresh"), true);
+  if (PauseButton->activeInHierarchy()) setDrawn(requireObject(w, "PauseBtn"), true);
   gm.b_IsDialogOpened = false;
 
   // The slide out is held while the dialog is off, so it disappears at once; the next pause's

@@ -10,6 +10,7 @@
 #include "platform/anim/animation.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween.h"
@@ -23,12 +24,6 @@ namespace mr {
 
 namespace {
 
-GameObject& named(World& world, const std::string& name) {
-  GameObject* o = world.find(name);
-  if (!o) throw MissingObject("no active object \"" + name + "\"");
-  return *o;
-}
-
 void cue(SoundsLocation location) {
   if (SoundsManager* s = SoundsManager::instance().get()) s->Play_Sound(location);
 }
@@ -41,17 +36,11 @@ bool online(App& app) {
   return app.device().reachability() != Reachability::None;
 }
 
-void setKinematic(GameObject& o, bool kinematic) {
-  auto* body = o.getComponent<RigidBody>();
-  if (!body) throw MissingObject("\"" + o.name() + "\" has no rigid body");
-  body->setKinematic(kinematic);
-}
-
 }  // namespace
 
 void GameController::slideIn(const char* dialog, const char* completion) {
   Tweens::of(app())
-      .moveTo(named(world(), dialog), Axes::X, 0)
+      .moveTo(requireObject(world(), dialog), Axes::X, 0)
       .time(1)
       .easing("easeInCubic")
       .local()
@@ -164,11 +153,11 @@ void GameController::showFailure(Failure kind) {
   }
 
   auto collapseControls = [&](int count) {
-    for (int k = 0; k < count; ++k) collapse(element(controls, k, "controls"));
+    for (int k = 0; k < count; ++k) collapse(requireEntry(controls, k, "GameController", "controls"));
   };
   const int i = gm.i;
   if (i == 2) {
-    element(controls, 3, "controls").setActive(false);
+    requireEntry(controls, 3, "GameController", "controls").setActive(false);
   } else if (kind == Failure::TimeOver) {
     if (i == 1 || i == 3) collapseControls(3);
   } else if (kind == Failure::GameOver) {
@@ -179,15 +168,15 @@ void GameController::showFailure(Failure kind) {
     if (i == 3) collapseControls(3);
   }
 
-  setDrawn(named(w, "TimerText"), false);
-  setDrawn(named(w, "TimerBg"), false);
+  setDrawn(requireObject(w, "TimerText"), false);
+  setDrawn(requireObject(w, "TimerBg"), false);
   if (PauseButton->activeInHierarchy()) {
-    setDrawn(named(w, "PauseBtn"), false);
-    setButtonEnabled(named(w, "PauseBtn"), false);
+    setDrawn(requireObject(w, "PauseBtn"), false);
+    setButtonEnabled(requireObject(w, "PauseBtn"), false);
   }
   if (kind != Failure::TimeOver) {
-    setDrawn(named(w, "refresh"), false);
-    setButtonEnabled(named(w, "refresh"), false);
+    setDrawn(requireObject(w, "refresh"), false);
+    setButtonEnabled(requireObject(w, "refresh"), false);
   }
 
   slideIn(kind == Failure::TimeOver   ? "TimeOverDialog"
@@ -230,7 +219,7 @@ void GameController::leaveLevelReset() {
 
 void GameController::NextLevelBtnUp() {
   Tweens::of(app())
-      .moveTo(named(world(), "LevelCompleteDialog"), Axes::X, 0)
+      .moveTo(requireObject(world(), "LevelCompleteDialog"), Axes::X, 0)
       .time(0.5)
       .easing("easeInCubic")
       .local()
@@ -326,7 +315,7 @@ void GameController::ShowAnimation() {
   }
   if (camera != 0) {
     (*gm.levelCamera(camera))->setActive(true);
-    playClip(named(w, clip));
+    playClip(requireObject(w, clip));
     if (toNormalSpeed) app().time().setTimeScale(1);
     gm.go_MainCamera->setActive(false);
   }
@@ -368,7 +357,7 @@ Sequence GameController::DialogTimer() {
   } else if (n == 9) {
     gm.go_Level6Camera->setActive(false);
     gm.go_MainCamera->setActive(true);
-    setKinematic(named(w, "Model_Trucks_Flatbed"), false);
+    requireComponent<RigidBody>(requireObject(w, "Model_Trucks_Flatbed"), "rigid body").setKinematic(false);
     gm.go_Ui2DCamera->setActive(true);
   } else {
     gm.go_Level5Camera->setActive(false);
@@ -379,16 +368,16 @@ Sequence GameController::DialogTimer() {
 void GameController::continueStagedLevel() {
   GameManager& gm = GameManager::Instance();
   World& w = world();
-  GameObject& canvas = named(w, "DRVCanvas");
+  GameObject& canvas = requireObject(w, "DRVCanvas");
   if (auto* c = canvas.getComponent<Canvas>()) c->setEnabled(true);
   gm.b_IsTimeEnable = true;
-  GameObject& truck = named(w, "Model_Truck");
+  GameObject& truck = requireObject(w, "Model_Truck");
   // The route arrow lives with the mission scripts, above this layer: reached by type name.
   if (Component* arrow = truck.getComponent("ArrowHandler"))
     arrow->setEnabled(true);
   else
     app().log().error("GameController: \"Model_Truck\" carries no ArrowHandler");
-  setKinematic(truck, false);
+  requireComponent<RigidBody>(truck, "rigid body").setKinematic(false);
   gm.go_Ui2DCamera->setActive(true);
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/store/store.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
@@ -34,7 +35,7 @@ void fromList(NameTable& table, const std::vector<std::optional<std::string>>& l
 }
 
 TextLabel& label(World& world, const std::string& name) {
-  GameObject& o = frontend::named(world, name, "BOARD");
+  GameObject& o = requireObject(world, name);
   auto* l = o.getComponent<TextLabel>();
   if (!l) throw MissingObject("BOARD: \"" + name + "\" carries no text label");
   return *l;
@@ -49,7 +50,7 @@ void textfield::Play() {
   if (!typed.empty()) {
     // Stored exactly as typed: spaces and all.
     app().store().setString(Uname, typed);
-    frontend::setShown(okbutton, false, "textfield", "okbutton");
+    requireField(okbutton, "textfield", "okbutton").setActive(false);
     GameManager::Instance().playername = true;
     app().scenes().load(2);
     return;

@@ -8,6 +8,7 @@
 #include "platform/audio/audio.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphics.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr const char* kTen = "levelselection1";
 constexpr const char* kFifteen = "levelselection";
 constexpr const char* kBonusScreen = "LevelSelection15";  // the fifteen-card screen, by scene name
-
-GameObject& required(const ObjectRef& ref, const char* owner, const char* field) {
-  GameObject* o = ref.get();
-  if (!o) throw MissingObject(std::string(owner) + "." + field + " is not set in the scene");
-  return *o;
-}
 
 }  // namespace
 
@@ -54,23 +49,23 @@ void levelselection1::start() {
     for (int k = 0; k <= n - 2; ++k) showCard(static_cast<std::size_t>(k), false);
     showCard(static_cast<std::size_t>(n - 1), true);
     ++a;
-    if (n == 10) frontend::setShown(next, false, kTen, "next");
+    if (n == 10) requireField(next, kTen, "next").setActive(false);
   } else if (n > levels::kStoryCount && n <= levels::kCount) {
     // A bonus level: its card is on the fifteen-card screen, which opens at it.
     i = n - 1;
-    frontend::setShown(next, false, kTen, "next");
-    frontend::setShown(back, false, kTen, "back");
+    requireField(next, kTen, "next").setActive(false);
+    requireField(back, kTen, "back").setActive(false);
     ++a;
     app().scenes().load(kBonusScreen);
   } else {
-    frontend::setShown(back, false, kTen, "back");
+    requireField(back, kTen, "back").setActive(false);
     i = 0;
     a = 0;
   }
 
   for (int k = 2; k <= 10; ++k)
     if (!frontend::levelLocked(app(), k))
-      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
+      requireEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
   for (std::size_t k = 0; k < levels.size(); ++k)
     if (GameObject* card = levels[k].get()) showBestTime(app(), *card, static_cast<int>(k) + 1);
 }
@@ -83,7 +78,7 @@ void levelselection1::bonus() {
 }
 
 void levelselection1::showCard(std::size_t index, bool shown) {
-  frontend::listEntry(levels, index, kTen, "levels").setActive(shown);
+  requireEntry(levels, index, kTen, "levels").setActive(shown);
 }
 
 void levelselection1::ButtonClick() {
@@ -94,7 +89,7 @@ void levelselection1::select(int pNum) {
   if (loadingStarted_ || frontend::levelLocked(app(), pNum)) return;
   ButtonClick();
   levelselect = pNum;
-  collapse(required(bg, kTen, "bg"));
+  collapse(requireField(bg, kTen, "bg"));
   startLoading();
 }
 
@@ -106,10 +101,10 @@ void levelselection1::Play() {
   ButtonClick();
   const int current = GameManager::Instance().i_CurrentLevel;
   app().log().info(std::to_string(current));
-  collapse(required(play1, kTen, "play1"));
-  collapse(required(next, kTen, "next"));
-  collapse(required(back, kTen, "back"));
-  collapse(required(bg, kTen, "bg"));
+  collapse(requireField(play1, kTen, "play1"));
+  collapse(requireField(next, kTen, "next"));
+  collapse(requireField(back, kTen, "back"));
+  collapse(requireField(bg, kTen, "bg"));
   startLoading();
   AnalyticsTessel::EventReport(analyticsScenes::LevelsSelection, analyticsGameEvents::LevelsSelected,
                                "Selected Level = " + std::to_string(current));
@@ -118,10 +113,10 @@ void levelselection1::Play() {
 void levelselection1::startLoading() {
   // One loading sequence per screen: a second tap on a card or on play while it runs does nothing.
   loadingStarted_ = true;
-  frontend::setShown(loading, true, kTen, "loading");
+  requireField(loading, kTen, "loading").setActive(true);
   const bool online = app().device().reachability() != Reachability::None;
-  frontend::setShown(LoadingAdText, online, kTen, "LoadingAdText");
-  frontend::setShown(LoadingText, !online, kTen, "LoadingText");
+  requireField(LoadingAdText, kTen, "LoadingAdText").setActive(online);
+  requireField(LoadingText, kTen, "LoadingText").setActive(!online);
   startSequence(LoadingDelay());
 }
 
@@ -145,12 +140,12 @@ void levelselection1::next1() {
   if (j == 0) {
     showCard(0, false);
     showCard(1, true);
-    frontend::setShown(back, true, kTen, "back");
+    requireField(back, kTen, "back").setActive(true);
   } else if (j >= 1 && j <= 7) {
     showCard(static_cast<std::size_t>(j), false);
     showCard(static_cast<std::size_t>(j + 1), true);
   } else if (j == 8) {
-    frontend::setShown(next, false, kTen, "next");
+    requireField(next, kTen, "next").setActive(false);
     showCard(8, false);
     showCard(9, true);
   } else if (j < 9 || j > 13) {
@@ -162,8 +157,8 @@ void levelselection1::next1() {
 void levelselection1::back1() {
   ButtonClick();
   const int j = i;
-  if (j == 1) frontend::setShown(back, false, kTen, "back");
-  if (j == 9) frontend::setShown(next, true, kTen, "next");
+  if (j == 1) requireField(back, kTen, "back").setActive(false);
+  if (j == 9) requireField(next, kTen, "next").setActive(true);
   if (a == 0) return;
   i = j - 1;
   if (j >= 1 && j <= 10 && static_cast<std::size_t>(j) < levels.size()) {
@@ -177,14 +172,14 @@ void levelselection1::backlevl() {
 }
 
 void levelselection1::stop() {
-  frontend::setShown(next, true, kTen, "next");
-  frontend::setShown(back, true, kTen, "back");
+  requireField(next, kTen, "next").setActive(true);
+  requireField(back, kTen, "back").setActive(true);
 }
 void levelselection1::stop1() {
-  frontend::setShown(next, true, kTen, "next");
+  requireField(next, kTen, "next").setActive(true);
 }
 void levelselection1::stop2() {
-  frontend::setShown(back, true, kTen, "back");
+  requireField(back, kTen, "back").setActive(true);
 }
 
 void levelselection1::describe(TypeBuilder<levelselection1>& t) {
@@ -241,20 +236,20 @@ void levelselection::start() {
   layout(GameManager::Instance().i_CurrentLevel);
   for (int k = 2; k <= 15; ++k)
     if (!frontend::levelLocked(app(), k))
-      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
+      requireEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
   for (int k = 1; k <= levels::kCount; ++k) showBestTime(app(), card(k), k);
 }
 
 void levelselection::layout(int n) {
   if (n < 2 || n > 15) {
-    frontend::setShown(back, false, kFifteen, "back");
+    requireField(back, kFifteen, "back").setActive(false);
     i = 0;
     a = 0;
     return;
   }
   i = n - 1;
-  frontend::setShown(next, false, kFifteen, "next");
-  frontend::setShown(back, false, kFifteen, "back");
+  requireField(next, kFifteen, "next").setActive(false);
+  requireField(back, kFifteen, "back").setActive(false);
   // The last levels sit further along: level 6 waits further out, and the cards from level 11 on
   // slide past rather than jump.
   const bool farRow = n >= 13;
@@ -273,7 +268,7 @@ void levelselection::layout(int n) {
 
 void levelselection::update() {
   if (!isok) return;
-  GameObject& fill = required(filling, kFifteen, "filling");
+  GameObject& fill = requireField(filling, kFifteen, "filling");
   auto* sprite = fill.getComponent<ClippedSprite>();
   if (!sprite) {
     isok = false;  // said once, not every frame
@@ -286,10 +281,10 @@ void levelselection::update() {
 void levelselection::next1() {
   const int j = i;
   i = j + 1;
-  if (j == 0) frontend::setShown(next, false, kFifteen, "next");
+  if (j == 0) requireField(next, kFifteen, "next").setActive(false);
   if (j >= 1 && j <= 13) {
-    frontend::setShown(next, false, kFifteen, "next");
-    frontend::setShown(back, false, kFifteen, "back");
+    requireField(next, kFifteen, "next").setActive(false);
+    requireField(back, kFifteen, "back").setActive(false);
   }
   if (j < 0 || j > 13) return;
   slideCard(j + 1, -10, 0.5);
@@ -299,10 +294,10 @@ void levelselection::next1() {
 
 void levelselection::back1() {
   if (i >= 1 && i <= 14) {
-    frontend::setShown(next, false, kFifteen, "next");
-    frontend::setShown(back, false, kFifteen, "back");
+    requireField(next, kFifteen, "next").setActive(false);
+    requireField(back, kFifteen, "back").setActive(false);
   }
-  if (a == 7) frontend::setShown(next, true, kFifteen, "next");
+  if (a == 7) requireField(next, kFifteen, "next").setActive(true);
   if (a == 0) return;
   const int j = i;
   i = j - 1;
@@ -316,8 +311,8 @@ void levelselection::select(int pNum) {
   loadingStarted_ = true;
   levelselect = pNum;
   setCardButtons(false);
-  collapse(required(bg, kFifteen, "bg"));
-  frontend::setShown(loading, true, kFifteen, "loading");
+  collapse(requireField(bg, kFifteen, "bg"));
+  requireField(loading, kFifteen, "loading").setActive(true);
   callLater("wait", 0.1);
 }
 
@@ -327,11 +322,11 @@ void levelselection::Play() {
   levelselect = shown;
   loadingStarted_ = true;
   app().log().info(std::to_string(GameManager::Instance().i_CurrentLevel));
-  collapse(required(play1, kFifteen, "play1"));
-  collapse(required(next, kFifteen, "next"));
-  collapse(required(back, kFifteen, "back"));
-  collapse(required(bg, kFifteen, "bg"));
-  frontend::setShown(loading, true, kFifteen, "loading");
+  collapse(requireField(play1, kFifteen, "play1"));
+  collapse(requireField(next, kFifteen, "next"));
+  collapse(requireField(back, kFifteen, "back"));
+  collapse(requireField(bg, kFifteen, "bg"));
+  requireField(loading, kFifteen, "loading").setActive(true);
   callLater("wait", 0.1);
 }
 
@@ -350,14 +345,14 @@ void levelselection::backlevl() {
 }
 
 void levelselection::stop() {
-  frontend::setShown(next, true, kFifteen, "next");
-  frontend::setShown(back, true, kFifteen, "back");
+  requireField(next, kFifteen, "next").setActive(true);
+  requireField(back, kFifteen, "back").setActive(true);
 }
 void levelselection::stop1() {
-  frontend::setShown(next, true, kFifteen, "next");
+  requireField(next, kFifteen, "next").setActive(true);
 }
 void levelselection::stop2() {
-  frontend::setShown(back, true, kFifteen, "back");
+  requireField(back, kFifteen, "back").setActive(true);
 }
 
 void levelselection::describe(TypeBuilder<levelselection>& t) {

@@ -9,6 +9,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/controls.h"
 #include "services/analytics_events.h"
@@ -89,13 +90,13 @@ void MainMenu::start() {
   const bool firstOpening = store.getInt(kFirstTimeOpening, 1) == 1;
   if (firstOpening) {
     app().log().info("First Time Opening");
-    frontend::setShown(PolicyPanel, true, "MainMenu", "PolicyPanel");
+    requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
     app().time().setTimeScale(0);
     holdsTimeScale_ = true;
     store.setInt(kFirstTimeOpening, 0);
   } else {
     app().log().info("NOT First Time Opening");
-    frontend::setShown(PolicyPanel, false, "MainMenu", "PolicyPanel");
+    requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(false);
   }
 
   truck_num = 1;
@@ -159,12 +160,12 @@ void MainMenu::FunBtnUp() {
 
 void MainMenu::policy() {
   buttonClick();
-  frontend::setShown(PolicyPanel, true, "MainMenu", "PolicyPanel");
+  requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
   showMenuPanel(false);
 }
 
 void MainMenu::closePolicyPanel() {
-  frontend::setShown(PolicyPanel, false, "MainMenu", "PolicyPanel");
+  requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(false);
   app().time().setTimeScale(1);
   holdsTimeScale_ = false;
   showMenuPanel(true);
@@ -207,7 +208,7 @@ void MainMenu::quit_No() {
 }
 
 void MainMenu::moveCarousel(float dx) {
-  GameObject& row = frontend::named(world(), "Experiment", "MainMenu");
+  GameObject& row = requireObject(world(), "Experiment");
   Tweens::of(app())
       .moveTo(row, Axes::X, row.position().x + dx)
       .time(0.2)

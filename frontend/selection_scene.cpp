@@ -6,6 +6,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/graphics.h"
 
@@ -18,7 +19,7 @@ constexpr float kCardSpacing = 8;  // card k is centred with the strip at x = -8
 }  // namespace
 
 void SelectionScene::show(const ObjectRef& o, const char* field, bool shown) {
-  frontend::setShown(o, shown, kOwner, field);
+  requireField(o, kOwner, field).setActive(shown);
 }
 
 void SelectionScene::start() {
@@ -26,18 +27,18 @@ void SelectionScene::start() {
   check1 = false;
   check2 = false;
   Tweens& tweens = Tweens::of(app());
-  tweens.moveTo(frontend::named(world(), "Item", kOwner), Axes::X, 0).time(1.0).world().start();
-  tweens.moveTo(frontend::named(world(), "Item1", kOwner), Axes::X, 0).time(2.0).world().start();
+  tweens.moveTo(requireObject(world(), "Item"), Axes::X, 0).time(1.0).world().start();
+  tweens.moveTo(requireObject(world(), "Item1"), Axes::X, 0).time(2.0).world().start();
   for (int k = 2; k <= 8; ++k)
     if (!frontend::levelLocked(app(), k))
-      frontend::listEntry(locked, static_cast<std::size_t>(k - 2), kOwner, "locked").setActive(false);
+      requireEntry(locked, static_cast<std::size_t>(k - 2), kOwner, "locked").setActive(false);
 }
 
 // Starts or stops the sprite animations of "animation" + k for k from `from` to `to`.
 void SelectionScene::animate(int from, int to, bool playing) {
   for (int k = from; k <= to; ++k) {
     const std::string name = "animation" + std::to_string(k);
-    GameObject& o = frontend::named(world(), name, kOwner);
+    GameObject& o = requireObject(world(), name);
     auto* animator = o.getComponent<SpriteAnimator>();
     if (!animator) throw MissingObject(std::string(kOwner) + ": \"" + name + "\" carries no SpriteAnimator");
     if (playing)
@@ -50,7 +51,7 @@ void SelectionScene::animate(int from, int to, bool playing) {
 // Scrolls the strip so that card `pNum` is centred. The place follows from the card rather than
 // from where the strip stands, so a press during the slide-in still lands on a card.
 void SelectionScene::scroll(const char* completion) {
-  GameObject& strip = frontend::named(world(), "Item", kOwner);
+  GameObject& strip = requireObject(world(), "Item");
   Tweens::of(app())
       .moveTo(strip, Vec3{-kCardSpacing * static_cast<float>(pNum - 1), 0, 0}, Axes::XY)
       .time(2.0)

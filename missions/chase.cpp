@@ -6,12 +6,12 @@
 #include "missions/mission_steps.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/graphics.h"
 #include "scenery/intro_rig.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -89,7 +89,7 @@ void enemyhealth::start() {
 }
 
 float enemyhealth::playerSpeed() const {
-  GameObject& car = fieldObject(player, *this, "player");
+  GameObject& car = requireField(player, typeName(), "player");
   auto* controller = car.getComponent<CarController>();
   if (!controller) throw MissingObject("enemyhealth.player \"" + car.name() + "\" has no CarController");
   return controller->speed();
@@ -98,8 +98,7 @@ float enemyhealth::playerSpeed() const {
 void enemyhealth::update() {
   GameObject* car = player.get();
   if (!car || !car->getComponent<CarController>()) {
-    scenery::reportOnce(*this, speedReported_,
-                        "field \"player\" is no car with a CarController; speed not read");
+    reportOnce(*this, speedReported_, "field \"player\" is no car with a CarController; speed not read");
   } else {
     speedReported_ = false;
     carspeed = playerSpeed();
@@ -110,7 +109,7 @@ void enemyhealth::update() {
     const int bar = barIndex(level, k);
     // A request of an enemy this level does not have waits.
     if (!request || bar < 0) continue;
-    elementOf(fire, bar, *this, "fire").setActive(true);
+    requireEntry(fire, bar, typeName(), "fire").setActive(true);
     request = false;
   }
 }
@@ -139,7 +138,8 @@ void enemyhealth::hit(int level, int enemy, int bar) {
   }
   bool& destroyed = this->*kDestroyed[enemy - 1];
   if (health.fillAmount() <= 0 && !destroyed) {
-    bodyOf(elementOf(cars, bar - 1, *this, "cars")).setKinematic(true);
+    requireComponent<RigidBody>(requireEntry(cars, bar - 1, typeName(), "cars"), "rigid body")
+        .setKinematic(true);
     destroyed = true;
     GameManager::Instance().enemy += 1;
     callLater(kRemoval[enemy - 1], kRemoveAfter);
@@ -151,7 +151,7 @@ void enemyhealth::lowerWinObject() {
   // Once per level: again later, it would bring the win camera back and hide the pause button.
   if (winLowered_) return;
   winLowered_ = true;
-  GameObject& win = fieldObject(winpoint, *this, "winpoint");
+  GameObject& win = requireField(winpoint, typeName(), "winpoint");
   auto* rig = win.getComponent<moveup>();
   if (!rig) throw MissingObject("enemyhealth.winpoint \"" + win.name() + "\" has no moveup");
   rig->Down();
@@ -160,7 +160,7 @@ void enemyhealth::lowerWinObject() {
 void enemyhealth::removeCar(int enemy) {
   const int bar = barIndex(GameManager::Instance().i_CurrentLevel, enemy);
   if (bar < 0) return;
-  elementOf(cars, bar - 1, *this, "cars").setActive(false);
+  requireEntry(cars, bar - 1, typeName(), "cars").setActive(false);
 }
 
 void enemyhealth::wait() {

@@ -9,6 +9,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -153,7 +154,7 @@ void GameWin::reach(std::size_t row) {
       callLater("wait", g.delay);
       return;
     case Action::Stop:
-      bodyOf(sceneObject(world(), kTruck)).setKinematic(true);
+      requireComponent<RigidBody>(requireObject(world(), kTruck), "rigid body").setKinematic(true);
       this->*g.flag = true;
       if (g.fadeReset) {
         tranparancy = 0;
@@ -179,11 +180,11 @@ void GameWin::finishLine() {
   gm.f_Seconds += 6;
 
   // The camera lets the vehicle go and rises while the vehicle spins out.
-  GameObject& figure = fieldObject(man, *this, "man");
+  GameObject& figure = requireField(man, typeName(), "man");
   auto* config = figure.getComponent<ChaseCameraConfig>();
   if (!config) throw MissingObject("GameWin.man (\"" + figure.name() + "\") has no ChaseCameraConfig");
   config->setEnabled(true);
-  GameObject& camera = fieldObject(carcamer, *this, "carcamer");
+  GameObject& camera = requireField(carcamer, typeName(), "carcamer");
   Vec3 p = camera.localPosition();
   p.y += 3;
   camera.setLocalPosition(p);
@@ -191,13 +192,13 @@ void GameWin::finishLine() {
   if (!chase) throw MissingObject("GameWin.carcamer (\"" + camera.name() + "\") has no ChaseCamera");
   chase->target = {};
   chase->height = 5;
-  bodyOf(object()).setAngularVelocity({0, 0, 2});
+  requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({0, 0, 2});
   callLater("wait2", 1);
 }
 
 void GameWin::earlyEnd() {
   GameManager& gm = GameManager::Instance();
-  bodyOf(sceneObject(world(), kTruck)).setKinematic(true);
+  requireComponent<RigidBody>(requireObject(world(), kTruck), "rigid body").setKinematic(true);
   check2 = true;
   if (!gm.go_Level7) throw MissingObject("GameManager.go_Level7 refers to no object");
   gm.go_Level7->setActive(false);
@@ -206,19 +207,19 @@ void GameWin::earlyEnd() {
 }
 
 void GameWin::hide() {
-  hideHud(fieldObject(bar, *this, "bar"), controls, *this);
+  hideHud(requireField(bar, typeName(), "bar"), controls, *this);
 }
 
 void GameWin::wait() {
-  claimWin(*this, &bodyOf(object()));
+  claimWin(*this, &requireComponent<RigidBody>(object(), "rigid body"));
 }
 
 void GameWin::wait2() {
-  bodyOf(object()).setKinematic(true);
+  requireComponent<RigidBody>(object(), "rigid body").setKinematic(true);
 }
 
 float GameWin::setFade(float alpha) {
-  GameObject& o = fieldObject(fadeImg, *this, "fadeImg");
+  GameObject& o = requireField(fadeImg, typeName(), "fadeImg");
   auto* image = o.getComponent<Image>();
   if (!image) throw MissingObject("GameWin.fadeImg (\"" + o.name() + "\") has no Image");
   image->color.a = alpha;
@@ -227,7 +228,7 @@ float GameWin::setFade(float alpha) {
 
 Sequence GameWin::fadeOut() {
   AudioSystem::of(app()).setPaused(false);
-  fieldObject(fadeImg, *this, "fadeImg").setActive(true);
+  requireField(fadeImg, typeName(), "fadeImg").setActive(true);
   co_await seconds(kFadeStep);
   tranparancy += kFadeDelta;
   if (setFade(tranparancy) < 1) {
@@ -243,15 +244,15 @@ void GameWin::cutScene() {
   GameManager& gm = GameManager::Instance();
   World& w = world();
   hidePauseButton(w);
-  setLocalHeight(sceneObject(w, kTruck), 100);  // out of view
-  fieldObject(map, *this, "map").setActive(false);
-  collapse(elementOf(controls, 0, *this, "controls"));
-  collapse(elementOf(controls, 1, *this, "controls"));
+  setLocalHeight(requireObject(w, kTruck), 100);  // out of view
+  requireField(map, typeName(), "map").setActive(false);
+  collapse(requireEntry(controls, 0, typeName(), "controls"));
+  collapse(requireEntry(controls, 1, typeName(), "controls"));
   if (gm.i == 1) {
-    collapse(elementOf(controls, 2, *this, "controls"));
-    collapse(elementOf(controls, 3, *this, "controls"));
+    collapse(requireEntry(controls, 2, typeName(), "controls"));
+    collapse(requireEntry(controls, 3, typeName(), "controls"));
   } else {
-    collapse(elementOf(controls, 4, *this, "controls"));
+    collapse(requireEntry(controls, 4, typeName(), "controls"));
   }
 
   const StopRow* row = stopRow(gm.i_CurrentLevel, gm.count);
@@ -261,23 +262,23 @@ void GameWin::cutScene() {
       case PropOp::None:
         break;
       case PropOp::ChartOn:
-        elementOf(chart, prop.index, *this, "chart").setActive(true);
+        requireEntry(chart, prop.index, typeName(), "chart").setActive(true);
         break;
       case PropOp::StopOff:
-        elementOf(stops, prop.index, *this, "stops").setActive(false);
+        requireEntry(stops, prop.index, typeName(), "stops").setActive(false);
         break;
       case PropOp::StopDestroy:
-        w.destroy(elementOf(stops, prop.index, *this, "stops"));
+        w.destroy(requireEntry(stops, prop.index, typeName(), "stops"));
         break;
     }
   }
-  GameObject& actor = elementOf(anima, 0, *this, "anima");
+  GameObject& actor = requireEntry(anima, 0, typeName(), "anima");
   if (row->placeActor) {
     actor.setLocalPosition(row->position);
     actor.setLocalEulerAngles({0, row->yaw, 0});
   }
   actor.setActive(true);
-  fieldObject(man, *this, "man").setActive(false);
+  requireField(man, typeName(), "man").setActive(false);
   auto* animation = actor.getComponent<Animation>();
   if (!animation) throw MissingObject("GameWin.anima[0] (\"" + actor.name() + "\") has no Animation");
   animation->play();
@@ -304,7 +305,7 @@ Sequence GameWin::fadeIn() {
 
 void GameWin::waiting() {
   GameManager& gm = GameManager::Instance();
-  fieldObject(fadeImg, *this, "fadeImg").setActive(false);
+  requireField(fadeImg, typeName(), "fadeImg").setActive(false);
   const int n = gm.i_CurrentLevel;
   if (n >= 1 && n <= 6) {
     callLater("wait", 3);
@@ -326,7 +327,7 @@ void GameWin::per() {
 }
 
 Sequence GameWin::fadeOut1() {
-  fieldObject(fadeImg, *this, "fadeImg").setActive(true);
+  requireField(fadeImg, typeName(), "fadeImg").setActive(true);
   co_await seconds(kFadeStep);
   tranparancy += kFadeDelta;
   if (setFade(tranparancy) < 1) {
@@ -334,7 +335,7 @@ Sequence GameWin::fadeOut1() {
     co_return;
   }
   co_await seconds(kHoldBlack);
-  setLocalHeight(sceneObject(world(), kTruck), -0.85f);  // back onto the road
+  setLocalHeight(requireObject(world(), kTruck), -0.85f);  // back onto the road
   nextStage();
   startSequence(fadeIn1());
 }
@@ -352,38 +353,38 @@ void GameWin::nextStage() {
   const int n = gm.i_CurrentLevel;
   if (n == 7 && gm.count == 1) {
     gm.count = 2;
-    elementOf(chart, 0, *this, "chart").setActive(false);
-    elementOf(anima, 0, *this, "anima").setActive(false);
+    requireEntry(chart, 0, typeName(), "chart").setActive(false);
+    requireEntry(anima, 0, typeName(), "anima").setActive(false);
     off(gm.go_Level4, "go_Level4");
     on(gm.go_Level2, "go_Level2");
-    fieldObject(man, *this, "man").setActive(true);
-    elementOf(stops, 1, *this, "stops").setActive(true);
-    elementOf(stops, 20, *this, "stops").setActive(true);
-    bodyOf(object()).setKinematic(false);
+    requireField(man, typeName(), "man").setActive(true);
+    requireEntry(stops, 1, typeName(), "stops").setActive(true);
+    requireEntry(stops, 20, typeName(), "stops").setActive(true);
+    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
   } else if (n == 8 && gm.count == 1) {
     // Level 8 moves the player's stage on with each delivery, and the guide arrow follows it.
     gm.count = 2;
     gm.i = 2;
-    fieldObject(man, *this, "man").setActive(true);
+    requireField(man, typeName(), "man").setActive(true);
     on(gm.go_Level3, "go_Level3");
-    elementOf(stops, 3, *this, "stops").setActive(true);
-    elementOf(stops, 2, *this, "stops").setActive(true);
-    elementOf(chart, 0, *this, "chart").setActive(false);
-    elementOf(anima, 0, *this, "anima").setActive(false);
-    bodyOf(object()).setKinematic(false);
+    requireEntry(stops, 3, typeName(), "stops").setActive(true);
+    requireEntry(stops, 2, typeName(), "stops").setActive(true);
+    requireEntry(chart, 0, typeName(), "chart").setActive(false);
+    requireEntry(anima, 0, typeName(), "anima").setActive(false);
+    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
     tranparancy = 0;
     tranparancy1 = 1;
   } else if (n == 8 && gm.count == 2) {
     gm.count = 3;
     gm.i = 3;
-    fieldObject(man, *this, "man").setActive(true);
+    requireField(man, typeName(), "man").setActive(true);
     off(gm.go_Level3, "go_Level3");
     on(gm.go_Level4, "go_Level4");
-    elementOf(stops, 6, *this, "stops").setActive(true);
-    elementOf(stops, 7, *this, "stops").setActive(true);
-    elementOf(chart, 1, *this, "chart").setActive(false);
-    elementOf(anima, 0, *this, "anima").setActive(false);
-    bodyOf(object()).setKinematic(false);
+    requireEntry(stops, 6, typeName(), "stops").setActive(true);
+    requireEntry(stops, 7, typeName(), "stops").setActive(true);
+    requireEntry(chart, 1, typeName(), "chart").setActive(false);
+    requireEntry(anima, 0, typeName(), "anima").setActive(false);
+    requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
     tranparancy = 0;
     tranparancy1 = 1;
   }
@@ -397,7 +398,7 @@ Sequence GameWin::fadeIn1() {
     co_return;
   }
   resetFadesOnce();
-  fieldObject(fadeImg, *this, "fadeImg").setActive(false);
+  requireField(fadeImg, typeName(), "fadeImg").setActive(false);
 }
 
 void GameWin::describe(TypeBuilder<GameWin>& t) {

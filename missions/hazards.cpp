@@ -9,6 +9,7 @@
 #include "platform/anim/animation.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -80,7 +81,7 @@ void gameoverTrigger::describe(TypeBuilder<gameoverTrigger>&) {}
 
 namespace {
 CarController& aiCarOf(const PlayerHealth& health) {
-  GameObject& car = fieldObject(health.aicar, health, "aicar");
+  GameObject& car = requireField(health.aicar, health.typeName(), "aicar");
   auto* controller = car.getComponent<CarController>();
   if (!controller) throw MissingObject("PlayerHealth.aicar (\"" + car.name() + "\") has no CarController");
   return *controller;
@@ -106,7 +107,7 @@ void PlayerHealth::onTriggerEnter(GameObject& other) {
     carspeed = aiCarOf(*this).speed();
     // barfilling is a 32-bit float: eight rams of 0.125 empty it exactly, five of 0.2 leave a crumb.
     gm.barfilling += ramDamage(gm.i_CurrentLevel, carspeed);
-    showHealth(fieldObject(bar, *this, "bar"), gm.barfilling);
+    showHealth(requireField(bar, typeName(), "bar"), gm.barfilling);
   }
   if (gm.barfilling <= 0 && gm.popcheck == 0) claimFailure(*this);
 }
@@ -163,7 +164,7 @@ void attack::describe(TypeBuilder<attack>& t) {
 
 void damager::hit() {
   barprogress -= 0.25f;
-  showHealth(fieldObject(bar, *this, "bar"), barprogress);
+  showHealth(requireField(bar, typeName(), "bar"), barprogress);
 }
 
 void damager::onCollisionEnter(const Collision& contact) {
@@ -171,7 +172,7 @@ void damager::onCollisionEnter(const Collision& contact) {
   if (tagged(contact, "force") || tagged(contact, "Head")) {
     hit();
   } else if (tagged(contact, "down")) {
-    bodyOf(object()).setAngularVelocity({2, 2, 0});
+    requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({2, 2, 0});
     hit();
   }
   if (barprogress <= 0) {
@@ -186,15 +187,15 @@ void damager::onTriggerEnter(GameObject& other) {
   GameManager& gm = GameManager::Instance();
   if (other.compareTag("jump")) {
     jump = true;
-    RigidBody& body = bodyOf(object());
+    RigidBody& body = requireComponent<RigidBody>(object(), "rigid body");
     body.addForce(object().up() * 100000.0f);
     body.setAngularVelocity({5, 5, 5});
   } else if (other.compareTag("up")) {
-    bodyOf(object()).setAngularVelocity({1, 1, 1});
+    requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({1, 1, 1});
     hit();
   }
   if (barprogress <= 0) {
-    fieldObject(man, *this, "man").setActive(false);
+    requireField(man, typeName(), "man").setActive(false);
     fir = true;
     hidecontrols();
     gm.gameover = true;
@@ -205,14 +206,14 @@ void damager::onTriggerEnter(GameObject& other) {
 
 void damager::update() {
   if (fir) {
-    fieldObject(fire, *this, "fire").setActive(true);
+    requireField(fire, typeName(), "fire").setActive(true);
     fir = false;
   }
   if (!jump) return;
   const int level = GameManager::Instance().i_CurrentLevel;
   Tweens& tweens = Tweens::of(app());
   auto lower = [&](const ObjectRef& o, const char* field, float y) {
-    tweens.moveTo(fieldObject(o, *this, field), Axes::Y, y)
+    tweens.moveTo(requireField(o, typeName(), field), Axes::Y, y)
         .delay(0.1)
         .local()
         .speed(5)
@@ -232,7 +233,7 @@ void damager::wait1() {
   const int level = GameManager::Instance().i_CurrentLevel;
   Tweens& tweens = Tweens::of(app());
   auto settle = [&](const ObjectRef& o, const char* field, float y) {
-    tweens.moveTo(fieldObject(o, *this, field), Axes::Y, y).local().speed(2.5).easing("linear").start();
+    tweens.moveTo(requireField(o, typeName(), field), Axes::Y, y).local().speed(2.5).easing("linear").start();
   };
   if (level == 6) settle(line1, "line1", -9.26f);
   if (level == 10)
@@ -243,10 +244,10 @@ void damager::wait1() {
 
 void damager::hidecontrols() {
   World& w = world();
-  fieldObject(bar1, *this, "bar1").setActive(false);
+  requireField(bar1, typeName(), "bar1").setActive(false);
   hidePauseButton(w);
-  setDrawn(sceneObject(w, "TimerText"), false);
-  setDrawn(sceneObject(w, "TimerBg"), false);
+  setDrawn(requireObject(w, "TimerText"), false);
+  setDrawn(requireObject(w, "TimerBg"), false);
   collapseControls(controls, *this);
 }
 
@@ -282,12 +283,14 @@ bool force::alongAnAxis(float h) {
 }
 
 void force::onCollisionEnter(const Collision& contact) {
-  if (tagged(contact, "force")) bodyOf(object()).addForce(object().right() * 40000.0f);
+  if (tagged(contact, "force"))
+    requireComponent<RigidBody>(object(), "rigid body").addForce(object().right() * 40000.0f);
 }
 
 void force::onTriggerEnter(GameObject& other) {
   if (other.compareTag("force")) {
-    if (alongAnAxis(headingOf(object()))) bodyOf(object()).addForce(object().forward() * 800000.0f);
+    if (alongAnAxis(headingOf(object())))
+      requireComponent<RigidBody>(object(), "rigid body").addForce(object().forward() * 800000.0f);
   } else if (other.compareTag("slow")) {
     app().time().setTimeScale(0.1f);
     callLater("wait", 0.35);  // scaled: 3.5 real seconds
@@ -325,7 +328,8 @@ void collisionmove::describe(TypeBuilder<collisionmove>&) {}
 // ---------------------------------------------------------------- newhadel
 
 void newhadel::onCollisionEnter(const Collision& contact) {
-  if (tagged(contact, "jump")) bodyOf(object()).setAngularVelocity({0, 20, 0});
+  if (tagged(contact, "jump"))
+    requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({0, 20, 0});
 }
 
 void newhadel::describe(TypeBuilder<newhadel>&) {}
@@ -350,7 +354,7 @@ Sequence Bridg::DestroyBridge() {
       BrigdePart.erase(BrigdePart.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    bodyOf(*plank).setKinematic(false);  // it falls
+    requireComponent<RigidBody>(*plank, "rigid body").setKinematic(false);  // it falls
     co_await seconds(kStep);
     if (GameObject* fallen = part.get()) {
       auto* box = fallen->getComponent<BoxCollider>();
@@ -369,7 +373,7 @@ Sequence Bridg::DestroyBridge() {
 }
 
 void Bridg::wait() {
-  fieldObject(waring, *this, "waring").setActive(false);
+  requireField(waring, typeName(), "waring").setActive(false);
 }
 
 void Bridg::describe(TypeBuilder<Bridg>& t) {

@@ -5,6 +5,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/hiding.h"
@@ -51,49 +52,20 @@ void requestResult(const Component& from, MissionResult result) {
   }
 }
 
-GameObject& sceneObject(World& world, std::string_view name) {
-  GameObject* o = world.find(name);
-  if (!o) throw MissingObject("no active object \"" + std::string(name) + "\"");
-  return *o;
-}
-
-RigidBody& bodyOf(GameObject& object) {
-  auto* body = object.getComponent<RigidBody>();
-  if (!body) throw MissingObject("\"" + object.name() + "\" has no rigid body");
-  return *body;
-}
-
-GameObject& elementOf(const std::vector<ObjectRef>& list, int index, const Component& owner,
-                      const char* field) {
-  const std::string where = owner.typeName() + "." + field;
-  if (index < 0 || index >= static_cast<int>(list.size()))
-    throw MissingObject(where + " has no element " + std::to_string(index) + " (it has " +
-                        std::to_string(list.size()) + ")");
-  GameObject* o = list[static_cast<std::size_t>(index)].get();
-  if (!o) throw MissingObject(where + "[" + std::to_string(index) + "] refers to no object");
-  return *o;
-}
-
-GameObject& fieldObject(const ObjectRef& ref, const Component& owner, const char* field) {
-  GameObject* o = ref.get();
-  if (!o) throw MissingObject(owner.typeName() + "." + field + " refers to no object");
-  return *o;
-}
-
 void collapseResultButtons() {
   GameController* controller = GameController::instance().get();
   if (!controller)
     throw MissingObject("no gameplay controller has started (GameController.instance is empty)");
-  collapse(fieldObject(controller->WatchVideoBtn, *controller, "WatchVideoBtn"));
-  collapse(fieldObject(controller->DRV_Main, *controller, "DRV_Main"));
+  collapse(requireField(controller->WatchVideoBtn, controller->typeName(), "WatchVideoBtn"));
+  collapse(requireField(controller->DRV_Main, controller->typeName(), "DRV_Main"));
 }
 
 void collapseControls(const std::vector<ObjectRef>& controls, const Component& owner) {
-  for (int k = 0; k < 4; ++k) collapse(elementOf(controls, k, owner, "controls"));
+  for (int k = 0; k < 4; ++k) collapse(requireEntry(controls, k, owner.typeName(), "controls"));
 }
 
 void hidePauseButton(World& world) {
-  GameObject& pause = sceneObject(world, "PauseBtn");
+  GameObject& pause = requireObject(world, "PauseBtn");
   setDrawn(pause, false);
   setButtonEnabled(pause, false);
 }
@@ -103,8 +75,8 @@ void hideHud(GameObject& bar, const std::vector<ObjectRef>& controls, const Comp
   collapseResultButtons();
   bar.setActive(false);
   collapseControls(controls, owner);
-  setDrawn(sceneObject(world, "TimerText"), false);
-  setDrawn(sceneObject(world, "TimerBg"), false);
+  setDrawn(requireObject(world, "TimerText"), false);
+  setDrawn(requireObject(world, "TimerBg"), false);
   hidePauseButton(world);
 }
 
@@ -130,9 +102,9 @@ bool claimFailure(const Component& from, const FailureClaim& how) {
   gm.gameover = true;
   World& world = from.world();
   if (how.collapseResultButtons) collapseResultButtons();
-  setButtonEnabled(sceneObject(world, "PauseBtn"), false);
+  setButtonEnabled(requireObject(world, "PauseBtn"), false);
   if (how.hideRefresh) {
-    GameObject& refresh = sceneObject(world, "refresh");
+    GameObject& refresh = requireObject(world, "refresh");
     setDrawn(refresh, false);
     setButtonEnabled(refresh, false);
   }

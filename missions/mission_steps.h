@@ -25,16 +25,6 @@ const char* missionResultMethod(MissionResult result);
 // GameController is an authoring fault: MissingObject, naming what is missing.
 void requestResult(const Component& from, MissionResult result);
 
-// The first active object of that name; MissingObject naming it otherwise.
-GameObject& sceneObject(World& world, std::string_view name);
-// The rigid body on the object; MissingObject naming the object otherwise.
-RigidBody& bodyOf(GameObject& object);
-// Element `index` of a list field of `owner` ("GameWin.stops"), which must refer to a live object.
-GameObject& elementOf(const std::vector<ObjectRef>& list, int index, const Component& owner,
-                      const char* field);
-// The object a single reference field of `owner` refers to; MissingObject naming the field otherwise.
-GameObject& fieldObject(const ObjectRef& ref, const Component& owner, const char* field);
-
 // Collapses the gameplay controller's extra-time button and vehicle controls (WatchVideoBtn and
 // DRV_Main, through GameController::instance()).
 void collapseResultButtons();

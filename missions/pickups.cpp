@@ -8,12 +8,12 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 #include "platform/tween/tween.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -32,7 +32,7 @@ void playSound(const Component& owner, const ObjectRef& holder) {
   GameObject* o = holder.get();
   auto* source = o ? o->getComponent<AudioSource>() : nullptr;
   if (!source) {
-    scenery::report(owner, "field \"sound\" is no object with an AudioSource; no sound played");
+    report(owner, "field \"sound\" is no object with an AudioSource; no sound played");
     return;
   }
   source->play();
@@ -72,7 +72,7 @@ void rings_collect::removeArrow(int index) {
 }
 
 GameObject& rings_collect::showArrow(int index) {
-  GameObject& arrow = elementOf(arrows, index, *this, "arrows");
+  GameObject& arrow = requireEntry(arrows, index, typeName(), "arrows");
   arrow.setActive(true);
   return arrow;
 }
@@ -101,16 +101,18 @@ void rings_collect::advanceTrail(int ringsPassed) {
       return;
     case 12:
       advanceTo(12);
-      if (level == 7) place(elementOf(arrows, 12, *this, "arrows"), {125.4f, 20.4f, 182}, {-90, 0, -82});
+      if (level == 7)
+        place(requireEntry(arrows, 12, typeName(), "arrows"), {125.4f, 20.4f, 182}, {-90, 0, -82});
       return;
     case 15:
       advanceTo(15);
-      if (level == 8) place(elementOf(arrows, 15, *this, "arrows"), {139.61f, 20.9f, 100.1f}, {-90, 80, -90});
+      if (level == 8)
+        place(requireEntry(arrows, 15, typeName(), "arrows"), {139.61f, 20.9f, 100.1f}, {-90, 80, -90});
       return;
     case 21:
       advanceTo(21);
       if (level == 7 || level == 8)
-        place(elementOf(arrows, 21, *this, "arrows"), {-130.75f, 9.1f, -14.5f}, {-90, 0, 0});
+        place(requireEntry(arrows, 21, typeName(), "arrows"), {-130.75f, 9.1f, -14.5f}, {-90, 0, 0});
       return;
     default:
       advanceTo(r);
@@ -154,7 +156,7 @@ void timerincrease::onTriggerEnter(GameObject& other) {
 }
 
 void timerincrease::wait() {
-  elementOf(timers, i == 1 ? 0 : i == 2 ? 1 : 2, *this, "timers").setActive(true);
+  requireEntry(timers, i == 1 ? 0 : i == 2 ? 1 : 2, typeName(), "timers").setActive(true);
 }
 
 void timerincrease::describe(TypeBuilder<timerincrease>& t) {
@@ -188,19 +190,19 @@ void slow_motion::describe(TypeBuilder<slow_motion>& t) {
 
 void jet_ski_stunt_1::start() {
   GameObject* ski = world().find("JETSKI");
-  if (!ski) scenery::report(*this, "no active object named \"JETSKI\" for the stunt; the ramp does nothing");
+  if (!ski) report(*this, "no active object named \"JETSKI\" for the stunt; the ramp does nothing");
   jetski = ski ? ski->ref() : ObjectRef();
 }
 
 GameObject& jet_ski_stunt_1::stuntCamera() {
-  GameObject* camera = sceneObject(world(), "0A").findChild("CameraX");
+  GameObject* camera = requireObject(world(), "0A").findChild("CameraX");
   if (!camera) throw MissingObject("\"0A\" has no child \"CameraX\"");
   return *camera;
 }
 
 void jet_ski_stunt_1::setTilesPassable(bool passable) {
   for (int n = 1; n <= 4; ++n) {
-    GameObject& tile = sceneObject(world(), "Tile" + std::to_string(n));
+    GameObject& tile = requireObject(world(), "Tile" + std::to_string(n));
     auto* box = tile.getComponent<BoxCollider>();
     if (!box) throw MissingObject("\"" + tile.name() + "\" has no BoxCollider");
     box->setTrigger(passable);
@@ -216,7 +218,7 @@ void jet_ski_stunt_1::onTriggerEnter(GameObject& other) {
 
 void jet_ski_stunt_1::ROTX() {
   setTilesPassable(true);
-  GameObject& ski = fieldObject(jetski, *this, "jetski");
+  GameObject& ski = requireField(jetski, typeName(), "jetski");
   Tweens::of(app()).rotateTo(ski, Axes::X, 43).time(1.5).easing("linear").local().start();
 }
 
@@ -227,7 +229,7 @@ void jet_ski_stunt_1::update() {
   // Each phase flag is cleared before the scene is touched, so a scene fault is said once.
   if (b_coll_on && at.y < kStuntHeight) {
     b_coll_on = false;
-    GameObject& dome = sceneObject(world(), "Dome");
+    GameObject& dome = requireObject(world(), "Dome");
     dome.setPosition({at.x, dome.position().y, at.z});
     b_coll_on2 = true;
   }
@@ -267,10 +269,9 @@ void BarrelEffect::update() {
   GameObject* first = particels.get();
   GameObject* second = partic.get();
   if (!controller || !first || !second) {
-    scenery::reportOnce(*this, reported_,
-                        !controller
-                            ? "field \"truck\" is no vehicle with a CarController; skipped"
-                            : "fields \"particels\" and \"partic\" must both refer to objects; skipped");
+    reportOnce(*this, reported_,
+               !controller ? "field \"truck\" is no vehicle with a CarController; skipped"
+                           : "fields \"particels\" and \"partic\" must both refer to objects; skipped");
     return;
   }
   reported_ = false;
@@ -299,7 +300,7 @@ void BarrelEffect::describe(TypeBuilder<BarrelEffect>& t) {
 void tagScrript::update() {
   GameManager& gm = GameManager::Instance();
   if (!gm.firsttimetag || !gm.showtag || gm.i_CurrentLevel != 1) return;
-  GameObject* label = scenery::findNamed(*this, "tag1", reported_, "to pop up");
+  GameObject* label = findOrReport(*this, "tag1", reported_, "to pop up");
   if (!label) return;
   Tweens::of(app())
       .scaleTo(*label, Vec3::one())
@@ -311,7 +312,7 @@ void tagScrript::update() {
 }
 
 void tagScrript::hidetags() {
-  GameObject* label = scenery::findNamed(*this, "tag1", reported_, "to put away");
+  GameObject* label = findOrReport(*this, "tag1", reported_, "to put away");
   if (!label) return;
   Tweens::of(app()).scaleTo(*label, Vec3::zero()).time(1).delay(7).easing("linear").start();
 }
@@ -324,7 +325,7 @@ void tagScrript::describe(TypeBuilder<tagScrript>& t) {
 
 void finding::start() {
   auto* own = object().getComponent<NavAgent>();
-  if (!own) scenery::report(*this, "no NavAgent on this object; it stays where it is");
+  if (!own) report(*this, "no NavAgent on this object; it stays where it is");
   agent = Ref<NavAgent>(own);
 }
 

@@ -9,11 +9,11 @@
 #include "platform/anim/animation.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -25,12 +25,12 @@ constexpr float kLeaveRadius = 5;  // from here on the bar hides and the progres
 
 // The HUD objects a stage hides and the next stage shows again.
 void setHudShown(World& world, bool shown) {
-  setDrawn(sceneObject(world, "TimerText"), shown);
-  setDrawn(sceneObject(world, "TimerBg"), shown);
-  GameObject& pause = sceneObject(world, "PauseBtn");
+  setDrawn(requireObject(world, "TimerText"), shown);
+  setDrawn(requireObject(world, "TimerBg"), shown);
+  GameObject& pause = requireObject(world, "PauseBtn");
   setDrawn(pause, shown);
   setButtonEnabled(pause, shown);
-  GameObject& refresh = sceneObject(world, "refresh");
+  GameObject& refresh = requireObject(world, "refresh");
   setDrawn(refresh, shown);
   setButtonEnabled(refresh, shown);
 }
@@ -201,7 +201,7 @@ void checkDistance::start() {
 }
 
 ClippedSprite& checkDistance::fill() const {
-  GameObject& o = fieldObject(filling, *this, "filling");
+  GameObject& o = requireField(filling, typeName(), "filling");
   auto* sprite = o.getComponent<ClippedSprite>();
   if (!sprite) throw MissingObject("checkDistance.filling \"" + o.name() + "\" has no ClippedSprite");
   return *sprite;
@@ -218,10 +218,10 @@ void checkDistance::update() {
   GameObject* barObject = bar.get();
   GameObject* fillObject = filling.get();
   if (!vehicle || !barObject || !fillObject || !fillObject->getComponent<ClippedSprite>()) {
-    scenery::reportOnce(*this, reported_,
-                        !vehicle     ? "field \"player\" refers to no object; the spot does nothing"
-                        : !barObject ? "field \"bar\" refers to no object; the spot does nothing"
-                                     : "field \"filling\" has no ClippedSprite; the spot does nothing");
+    reportOnce(*this, reported_,
+               !vehicle     ? "field \"player\" refers to no object; the spot does nothing"
+               : !barObject ? "field \"bar\" refers to no object; the spot does nothing"
+                            : "field \"filling\" has no ClippedSprite; the spot does nothing");
     return;
   }
   reported_ = false;
@@ -258,7 +258,7 @@ void checkDistance::update() {
   if (progress.activeSelf()) {
     if (fill().clipRect.width >= 1) {
       gm.gamewin = true;
-      bodyOf(car).setKinematic(true);
+      requireComponent<RigidBody>(car, "rigid body").setKinematic(true);
       hide();
     }
   } else {
@@ -272,10 +272,10 @@ void checkDistance::hide() {
   GameManager& gm = GameManager::Instance();
   collapseResultButtons();
   const int spot = finishedSpot(gm.i_CurrentLevel, gm.count);
-  if (spot >= 0) elementOf(points, spot, *this, "points").setActive(false);
-  fieldObject(bar, *this, "bar").setActive(false);
-  fieldObject(map, *this, "map").setActive(false);
-  for (int k = 0; k < 3; ++k) collapse(elementOf(controls, k, *this, "controls"));
+  if (spot >= 0) requireEntry(points, spot, typeName(), "points").setActive(false);
+  requireField(bar, typeName(), "bar").setActive(false);
+  requireField(map, typeName(), "map").setActive(false);
+  for (int k = 0; k < 3; ++k) collapse(requireEntry(controls, k, typeName(), "controls"));
   setHudShown(world(), false);
   stageRow();
 }
@@ -285,7 +285,7 @@ void checkDistance::stageRow() {
   const StageRow* row = stageRowFor(gm.i_CurrentLevel, gm.count);
   if (!row || this->*row->flag) return;
   this->*row->flag = true;
-  GameObject& actor = elementOf(anim, row->anim, *this, "anim");
+  GameObject& actor = requireEntry(anim, row->anim, typeName(), "anim");
   if (row->show) actor.setActive(true);
   auto* clip = actor.getComponent<Animation>();
   if (!clip)
@@ -300,13 +300,14 @@ void checkDistance::unhide() {
   GameController* controller = GameController::instance().get();
   if (!controller)
     throw MissingObject("no gameplay controller has started (GameController.instance is empty)");
-  fieldObject(controller->WatchVideoBtn, *controller, "WatchVideoBtn").setLocalScale({1.5f, 1.7f, 1});
-  fieldObject(controller->DRV_Main, *controller, "DRV_Main").setLocalScale(Vec3::one());
+  requireField(controller->WatchVideoBtn, controller->typeName(), "WatchVideoBtn")
+      .setLocalScale({1.5f, 1.7f, 1});
+  requireField(controller->DRV_Main, controller->typeName(), "DRV_Main").setLocalScale(Vec3::one());
   handOver();
-  fieldObject(map, *this, "map").setActive(true);
-  for (int k = 0; k < 3; ++k) restore(elementOf(controls, k, *this, "controls"));
+  requireField(map, typeName(), "map").setActive(true);
+  for (int k = 0; k < 3; ++k) restore(requireEntry(controls, k, typeName(), "controls"));
   setHudShown(world(), true);
-  bodyOf(fieldObject(player, *this, "player")).setKinematic(false);
+  requireComponent<RigidBody>(requireField(player, typeName(), "player"), "rigid body").setKinematic(false);
 }
 
 void checkDistance::handOver() {
@@ -314,11 +315,11 @@ void checkDistance::handOver() {
   HandOver h;
   if (!handOverFor(gm.i_CurrentLevel, gm.count, h)) return;
   gm.count = h.newCount;
-  if (h.animOffFirst >= 0) elementOf(anim, h.animOffFirst, *this, "anim").setActive(false);
-  elementOf(camers, h.cameraOn, *this, "camers").setActive(true);
-  elementOf(points, h.spotOn, *this, "points").setActive(true);
-  elementOf(camers, h.cameraOff, *this, "camers").setActive(false);
-  if (h.animOff >= 0) elementOf(anim, h.animOff, *this, "anim").setActive(false);
+  if (h.animOffFirst >= 0) requireEntry(anim, h.animOffFirst, typeName(), "anim").setActive(false);
+  requireEntry(camers, h.cameraOn, typeName(), "camers").setActive(true);
+  requireEntry(points, h.spotOn, typeName(), "points").setActive(true);
+  requireEntry(camers, h.cameraOff, typeName(), "camers").setActive(false);
+  if (h.animOff >= 0) requireEntry(anim, h.animOff, typeName(), "anim").setActive(false);
 }
 
 void checkDistance::wait() {
@@ -399,9 +400,9 @@ void ArrowHandler::update() {
   GameObject* pointer = world().find(g.pointer);
   GameObject* target = world().find(g.target);
   if (!pointer || !target) {
-    scenery::reportOnce(*this, missingReported_,
-                        std::string("no active object named \"") + (pointer ? g.target : g.pointer) +
-                            "\" to turn the guide with; skipped");
+    reportOnce(*this, missingReported_,
+               std::string("no active object named \"") + (pointer ? g.target : g.pointer) +
+                   "\" to turn the guide with; skipped");
     return;
   }
   missingReported_ = false;
@@ -446,7 +447,7 @@ void collider_to_create_finish_line::onTriggerEnter(GameObject& other) {
     }
   } else if (other.compareTag("myCar") && second) {
     second = false;
-    GameObject& effect = sceneObject(world(), "FXinish");
+    GameObject& effect = requireObject(world(), "FXinish");
     GameObject* shown = effect.child(0);
     if (!shown) throw MissingObject("\"FXinish\" has no child to show");
     setDrawn(*shown, true);
@@ -456,8 +457,8 @@ void collider_to_create_finish_line::onTriggerEnter(GameObject& other) {
 void collider_to_create_finish_line::fx1() {
   // Nothing in the game writes the key; an unset key places the effect at "finish0".
   const int marker = app().store().getInt("levelConditions", 0);
-  GameObject& point = sceneObject(world(), "finish" + std::to_string(marker));
-  GameObject& effect = sceneObject(world(), "FXinish");
+  GameObject& point = requireObject(world(), "finish" + std::to_string(marker));
+  GameObject& effect = requireObject(world(), "FXinish");
   effect.setPosition(point.position());
   effect.setRotation(point.rotation());
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/ui/graphics.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -17,7 +17,7 @@ const Material& pick(Component& c, const std::vector<Material>& choices) {
 
 bool hasChoices(const Component& c, const std::vector<Material>& choices) {
   if (!choices.empty()) return true;
-  scenery::report(c, "array holds no material to choose from; nothing changes");
+  report(c, "array holds no material to choose from; nothing changes");
   return false;
 }
 
@@ -51,7 +51,7 @@ void Parallax::update() {
   offset.x = start + static_cast<float>(app().time().time()) * speed;
   auto* image = object().getComponent<Image>();
   if (!image) {
-    scenery::reportOnce(*this, reported_, "the object has no Image whose texture could scroll");
+    reportOnce(*this, reported_, "the object has no Image whose texture could scroll");
     return;
   }
   image->material.mainTextureOffset = offset;
@@ -69,7 +69,7 @@ void repeattex::update() {
   offset = static_cast<float>(app().time().time()) * scrollSpeed;
   Renderer* r = rend.get();
   if (!r) {
-    scenery::reportOnce(*this, reported_, "no renderer whose texture could scroll");
+    reportOnce(*this, reported_, "no renderer whose texture could scroll");
     return;
   }
   if (r->enabled()) r->material().setTextureOffset("_MainTex", {0, -offset});
@@ -100,13 +100,13 @@ void randomize_by_num::change() {
 void randomize_by_num::replaceSlot(const Material& m) {
   auto* r = object().getComponent<Renderer>();
   if (!r) {
-    scenery::report(*this, "the object has no renderer");
+    report(*this, "the object has no renderer");
     return;
   }
   mats = r->materials();
   if (no < 0 || static_cast<std::size_t>(no) >= mats.size()) {
-    scenery::report(*this, "no " + std::to_string(no) + " is not a material slot of its renderer (it has " +
-                               std::to_string(mats.size()) + ")");
+    report(*this, "no " + std::to_string(no) + " is not a material slot of its renderer (it has " +
+                      std::to_string(mats.size()) + ")");
     return;
   }
   mats[static_cast<std::size_t>(no)] = m;
@@ -125,7 +125,7 @@ namespace {
 void applyToSkin(Component& c, const std::vector<Material>& choices) {
   auto* skin = c.object().getComponent<SkinnedMeshRenderer>();
   if (!skin) {
-    scenery::report(c, "the object has no SkinnedMeshRenderer");
+    report(c, "the object has no SkinnedMeshRenderer");
     return;
   }
   skin->setMaterial(pick(c, choices));
@@ -164,7 +164,7 @@ void randomize_color_everysec::describe(TypeBuilder<randomize_color_everysec>& t
 void Testscript::start() {
   if (!anim) anim = Ref<Animator>(object().getComponent<Animator>());
   if (!anim) {
-    scenery::report(*this, "the object has no Animator whose \"Runing\" could be cleared");
+    report(*this, "the object has no Animator whose \"Runing\" could be cleared");
     return;
   }
   anim->setBool("Runing", false);

@@ -3,11 +3,12 @@
 #include <span>
 #include <string>
 
+#include "core/game_manager.h"
 #include "platform/anim/camera.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/hiding.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -52,56 +53,56 @@ std::span<const std::size_t> releasedWith(int level) {
 }  // namespace
 
 void moveup::start() {
-  GameObject* rig = scenery::requireField(*this, win, "win");
+  GameObject* rig = fieldOrReport(*this, win, "win");
   if (!rig) return;
   // The rig's moves keep the facility's default easing.
   Tweens::of(app()).moveTo(*rig, Axes::Y, kRigUp).time(kRigSeconds).onComplete("stop2", object()).start();
 }
 
 void moveup::stop2() {
-  if (GameObject* cam = scenery::requireField(*this, camer, "camer")) cam->setActive(false);
+  if (GameObject* cam = fieldOrReport(*this, camer, "camer")) cam->setActive(false);
   showPauseButton(true);
   release(0);
-  for (std::size_t i : releasedWith(scenery::currentLevel())) release(i);
+  for (std::size_t i : releasedWith(GameManager::Instance().i_CurrentLevel)) release(i);
 }
 
 void moveup::Down() {
-  if (scenery::currentLevel() == 1) {
-    if (GameObject* a = scenery::requireField(*this, arrow, "arrow")) a->setActive(true);
+  if (GameManager::Instance().i_CurrentLevel == 1) {
+    if (GameObject* a = fieldOrReport(*this, arrow, "arrow")) a->setActive(true);
     showPauseButton(false);
     if (GameObject* parked = carAt(1)) {
       parked->setActive(false);
       if (auto* body = parked->getComponent<RigidBody>())
         body->setKinematic(true);
       else
-        scenery::report(*this, "car 1 \"" + parked->name() + "\" has no RigidBody to hold");
+        report(*this, "car 1 \"" + parked->name() + "\" has no RigidBody to hold");
     }
   }
   showPauseButton(false);
-  if (GameObject* cam = scenery::requireField(*this, camer, "camer")) cam->setActive(true);
-  GameObject* rig = scenery::requireField(*this, win, "win");
+  if (GameObject* cam = fieldOrReport(*this, camer, "camer")) cam->setActive(true);
+  GameObject* rig = fieldOrReport(*this, win, "win");
   if (!rig) return;
   Tweens::of(app()).moveTo(*rig, Axes::Y, kRigDown).time(kRigSeconds).onComplete("stop3", object()).start();
 }
 
 void moveup::stop3() {
-  GameObject* cam = scenery::requireField(*this, camer, "camer");
+  GameObject* cam = fieldOrReport(*this, camer, "camer");
   if (!cam) return;
   cam->setActive(false);
   if (auto* c = cam->getComponent<Camera>())
     c->depth = -2;
   else
-    scenery::report(*this, "camer \"" + cam->name() + "\" has no Camera");
+    report(*this, "camer \"" + cam->name() + "\" has no Camera");
 }
 
 GameObject* moveup::carAt(std::size_t index) {
   if (index >= car.size()) {
-    scenery::report(*this, "car has " + std::to_string(car.size()) + " entries, so there is no car " +
-                               std::to_string(index) + " to release or hold");
+    report(*this, "car has " + std::to_string(car.size()) + " entries, so there is no car " +
+                      std::to_string(index) + " to release or hold");
     return nullptr;
   }
   GameObject* o = car[index].get();
-  if (!o) scenery::report(*this, "car " + std::to_string(index) + " refers to no object");
+  if (!o) report(*this, "car " + std::to_string(index) + " refers to no object");
   return o;
 }
 
@@ -111,15 +112,13 @@ void moveup::release(std::size_t index) {
   if (auto* body = o->getComponent<RigidBody>())
     body->setKinematic(false);
   else
-    scenery::report(*this,
-                    "car " + std::to_string(index) + " \"" + o->name() + "\" has no RigidBody to release");
+    report(*this, "car " + std::to_string(index) + " \"" + o->name() + "\" has no RigidBody to release");
 }
 
 void moveup::showPauseButton(bool shown) {
   GameObject* button = world().find("PauseBtn");
   if (!button) {
-    scenery::report(*this,
-                    std::string("no active object named \"PauseBtn\" to ") + (shown ? "show" : "hide"));
+    report(*this, std::string("no active object named \"PauseBtn\" to ") + (shown ? "show" : "hide"));
     return;
   }
   setDrawn(*button, shown);
@@ -139,9 +138,9 @@ void moveup::describe(TypeBuilder<moveup>& t) {
 // ---------------------------------------------------------------- garbage-truck lids
 
 void animation_drop_garbage::start() {
-  GameObject* first = scenery::findNamed(*this, "dhakan1", reported_, "to open");
+  GameObject* first = findOrReport(*this, "dhakan1", reported_, "to open");
   bool secondReported = false;
-  GameObject* second = scenery::findNamed(*this, "dhakan2", secondReported, "to open");
+  GameObject* second = findOrReport(*this, "dhakan2", secondReported, "to open");
   if (second) second->setLocalEulerAngles({90, 0, 0});
   if (!first) return;
   first->setLocalEulerAngles({-90, 0, 0});
@@ -157,7 +156,7 @@ void animation_drop_garbage::start() {
 }
 
 void animation_drop_garbage::drop2() {
-  GameObject* second = scenery::findNamed(*this, "dhakan2", reported_, "to open");
+  GameObject* second = findOrReport(*this, "dhakan2", reported_, "to open");
   if (!second) return;
   // From 90 degrees the second lid turns +109 to 199.
   Tweens::of(app()).rotateTo(*second, Axes::X, -161).time(6).delay(0.1).easing("linear").local().start();

@@ -7,8 +7,8 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/renderer.h"
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/physics/physics.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -20,7 +20,7 @@ constexpr const char* kStopName = "ARasdasdasdROW__";
 }  // namespace
 
 void mesher::MESH_FOR_ALL() {
-  if (GameObject* root = scenery::requireField(*this, XXX, "XXX")) FindTransform(root, kStopName);
+  if (GameObject* root = fieldOrReport(*this, XXX, "XXX")) FindTransform(root, kStopName);
   app().log().info(std::to_string(count_objects));
 }
 
@@ -69,7 +69,7 @@ void SortMyWayOrn::start() {
 }
 
 void SortMyWayOrn::sorter_alpha() {
-  GameObject* from = scenery::requireField(*this, fromThis, "fromThis");
+  GameObject* from = fieldOrReport(*this, fromThis, "fromThis");
   if (!from) return;
   const auto n = static_cast<std::size_t>(std::max(total_length, 0));
   for (auto* list : {&array2, &array3, &array4})
@@ -77,8 +77,8 @@ void SortMyWayOrn::sorter_alpha() {
   if (array1.size() < n) array1.resize(n);
   if (gameOBJS.size() < n) gameOBJS.resize(n);
   if (from->childCount() < n)
-    scenery::report(*this, "fromThis \"" + from->name() + "\" has " + std::to_string(from->childCount()) +
-                               " children, fewer than the " + std::to_string(n) + " to sort; the rest stay");
+    report(*this, "fromThis \"" + from->name() + "\" has " + std::to_string(from->childCount()) +
+                      " children, fewer than the " + std::to_string(n) + " to sort; the rest stay");
   for (std::size_t i = 0; i < n; ++i) {
     GameObject* child = from->child(i);
     if (!child) continue;
@@ -123,7 +123,7 @@ void SortMyWayOrn::sorter_alpha_next2() {
   const std::vector<std::size_t> order = moveOrder();
   if (order.empty()) return;
   bool reported = false;
-  GameObject* parent = scenery::findNamed(*this, NameOfParent, reported, "to receive the sorted children");
+  GameObject* parent = findOrReport(*this, NameOfParent, reported, "to receive the sorted children");
   if (!parent) return;
   for (std::size_t k : order) {
     GameObject* child = gameOBJS[k].get();

@@ -1,6 +1,7 @@
 #include "scenery/tween_loops.h"
 
-#include "scenery/scene_lookup.h"
+#include "core/game_manager.h"
+#include "platform/engine/scene_objects.h"
 
 namespace mr {
 
@@ -18,7 +19,7 @@ void spin(Component& c, Axes axis, float target, double speed, LoopType loop, Sp
 
 // Asked for every frame: the facility drops the request while the same tween runs.
 void drive(Component& c, const char* name, float z, double seconds, LoopType loop, bool& reported) {
-  GameObject* o = scenery::findNamed(c, name, reported, "to move");
+  GameObject* o = findOrReport(c, name, reported, "to move");
   if (!o) return;
   Tweens::of(c.app()).moveTo(*o, Axes::Z, z).time(seconds).loop(loop).easing("linear").local().start();
 }
@@ -89,12 +90,11 @@ void LoopRotate_X::describe(TypeBuilder<LoopRotate_X>& t) {
 void moveTOO::start() {
   std::optional<Axes> axes = parseAxes(axis);
   if (!axes || (*axes != Axes::X && *axes != Axes::Y && *axes != Axes::Z)) {
-    scenery::report(*this, "axis \"" + axis + "\" is not \"x\", \"y\" or \"z\"; nothing rotates");
+    report(*this, "axis \"" + axis + "\" is not \"x\", \"y\" or \"z\"; nothing rotates");
     return;
   }
   if (timeOrSpeed != "time" && timeOrSpeed != "speed") {
-    scenery::report(*this,
-                    "timeOrSpeed \"" + timeOrSpeed + "\" is not \"time\" or \"speed\"; nothing rotates");
+    report(*this, "timeOrSpeed \"" + timeOrSpeed + "\" is not \"time\" or \"speed\"; nothing rotates");
     return;
   }
   // The rotation runs once (no loop) with linear easing.
@@ -126,7 +126,7 @@ void carmove2::update() {
 }
 
 void move::update() {
-  switch (scenery::currentLevel()) {
+  switch (GameManager::Instance().i_CurrentLevel) {
     case 1:
       drive(*this, "arrow1", -180, 1, LoopType::PingPong, reported_);
       break;
@@ -168,11 +168,11 @@ SwingLeg jack::upLeg() const {
   return {-0.5f, 3, 0.5};
 }
 SwingLeg jack::downLeg() const {
-  return {scenery::currentLevel() == 3 ? -1.45f : -1.4f, 3, 0};
+  return {GameManager::Instance().i_CurrentLevel == 3 ? -1.45f : -1.4f, 3, 0};
 }
 
 SwingLeg jack1::upLeg() const {
-  switch (scenery::currentLevel()) {
+  switch (GameManager::Instance().i_CurrentLevel) {
     case 7:
       return {0.7f, 3, 0.2};
     case 6:
@@ -183,7 +183,7 @@ SwingLeg jack1::upLeg() const {
 }
 
 SwingLeg jack1::downLeg() const {
-  switch (scenery::currentLevel()) {
+  switch (GameManager::Instance().i_CurrentLevel) {
     case 7:
       return {-0.2f, 3, 0};
     case 6:

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/vehicle.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -52,8 +52,7 @@ void AIpts::describe(TypeBuilder<AIpts>& t) {
 Motorbike* BikeDriver::bike() {
   Motorbike* m = bikeControl.get();
   if (!m)
-    scenery::reportOnce(*this, reportedBike_,
-                        "the object carries no Motorbike to drive; the driver does nothing");
+    reportOnce(*this, reportedBike_, "the object carries no Motorbike to drive; the driver does nothing");
   return m;
 }
 
@@ -95,19 +94,18 @@ bool BikeDriver::startDriving() {
 GameObject* BikeDriver::waypoint(int i) {
   const AIptsRoute& r = AIpts::route(app());
   if (r.size <= 0 || r.AI_points.empty()) {
-    scenery::reportOnce(*this, reportedRoute_,
-                        "no route has been published (an active AIpts with waypoints)");
+    reportOnce(*this, reportedRoute_, "no route has been published (an active AIpts with waypoints)");
     return nullptr;
   }
   if (i < 0 || i >= static_cast<int>(r.AI_points.size())) {
-    scenery::reportOnce(*this, reportedRoute_,
-                        "waypoint " + std::to_string(i) + " is outside the route of " +
-                            std::to_string(r.AI_points.size()) + " waypoints");
+    reportOnce(*this, reportedRoute_,
+               "waypoint " + std::to_string(i) + " is outside the route of " +
+                   std::to_string(r.AI_points.size()) + " waypoints");
     return nullptr;
   }
   GameObject* o = r.AI_points[static_cast<std::size_t>(i)].get();
   if (!o) {
-    scenery::reportOnce(*this, reportedRoute_, "waypoint " + std::to_string(i) + " of the route is gone");
+    reportOnce(*this, reportedRoute_, "waypoint " + std::to_string(i) + " of the route is gone");
     return nullptr;
   }
   return o;

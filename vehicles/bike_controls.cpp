@@ -5,10 +5,10 @@
 
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/hiding.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -22,14 +22,13 @@ constexpr float kReleasedInput = 0.1f;  // below this a steering button counts a
 Motorbike* Controller_bike_orn::bike() {
   GameObject* player = PLAYER.get();
   if (!player) {
-    scenery::reportOnce(*this, reportedBike_,
-                        "field \"PLAYER\" refers to no object; the button does nothing");
+    reportOnce(*this, reportedBike_, "field \"PLAYER\" refers to no object; the button does nothing");
     return nullptr;
   }
   Motorbike* m = player->getComponent<Motorbike>();
   if (!m) {
-    scenery::reportOnce(*this, reportedBike_,
-                        "\"" + player->name() + "\" (PLAYER) carries no Motorbike; the button does nothing");
+    reportOnce(*this, reportedBike_,
+               "\"" + player->name() + "\" (PLAYER) carries no Motorbike; the button does nothing");
     return nullptr;
   }
   reportedBike_ = false;
@@ -37,11 +36,11 @@ Motorbike* Controller_bike_orn::bike() {
 }
 
 const Controller_bike_orn* Controller_bike_orn::button(const char* name, bool (&reported)[2]) {
-  GameObject* o = scenery::findNamed(*this, name, reported[0], "to release the steering");
+  GameObject* o = findOrReport(*this, name, reported[0], "to release the steering");
   if (!o) return nullptr;
   const auto* b = o->getComponent<Controller_bike_orn>();
   if (!b)
-    scenery::reportOnce(*this, reported[1], std::string("\"") + name + "\" carries no Controller_bike_orn");
+    reportOnce(*this, reported[1], std::string("\"") + name + "\" carries no Controller_bike_orn");
   else
     reported[1] = false;
   return b;
@@ -65,8 +64,7 @@ void Controller_bike_orn::update() {
       collapse(*s);
     reportedShift_ = false;
   } else {
-    scenery::reportOnce(*this, reportedShift_,
-                        "field \"shift\" refers to no object; the Shift button stays as it is");
+    reportOnce(*this, reportedShift_, "field \"shift\" refers to no object; the Shift button stays as it is");
   }
 
   if (name == "Shift") m->boost = input > kBoostInput;

@@ -3,16 +3,11 @@
 #include <string>
 
 #include "platform/engine/app.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/log/log.h"
 
 namespace mr {
-
-namespace {
-void report(const Component& c, const std::string& text) {
-  c.world().log().error(c.typeName() + " on \"" + c.object().name() + "\": " + text);
-}
-}  // namespace
 
 void camermovementt::start() {
   // 2.5 units per second at the frame rate of this one frame: about 0.083 per frame at 30 fps.

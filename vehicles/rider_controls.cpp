@@ -1,10 +1,10 @@
 #include "vehicles/rider_controls.h"
 
 #include "platform/anim/animation.h"
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
-#include "scenery/scene_lookup.h"
 #include "scenery/tween_loops.h"
 
 namespace mr {
@@ -31,7 +31,7 @@ void CapsuleManController1::start() {
 void CapsuleManController1::spinWheels(float dt) {
   for (int w = 0; w < 2; ++w)
     if (GameObject* wheel =
-            scenery::findNamed(*this, kWheelNames[w], reportedWheel_[w], "(a wheel of the tricycle)"))
+            findOrReport(*this, kWheelNames[w], reportedWheel_[w], "(a wheel of the tricycle)"))
       wheel->rotate({speed * dt, 0, 0}, Space::Local);
 }
 
@@ -40,17 +40,17 @@ void CapsuleManController1::update() {
   if (move1) {
     speed = 10;
     speed1 = 2;
-    if (GameObject* cycle = scenery::findNamed(*this, kCycleName, reportedCycle_, "to move forward"))
+    if (GameObject* cycle = findOrReport(*this, kCycleName, reportedCycle_, "to move forward"))
       cycle->translate(Vec3::forward() * (speed1 * dt), Space::Local);
   }
   if (right1) {
     speed = 150;
     speed1 = 0.8f;
-    if (GameObject* cycle = scenery::findNamed(*this, kCycleName, reportedCycle_, "to play its ride")) {
+    if (GameObject* cycle = findOrReport(*this, kCycleName, reportedCycle_, "to play its ride")) {
       if (auto* anim = cycle->getComponent<Animation>())
         anim->play(kCycleClip);
       else
-        scenery::reportOnce(*this, reportedClip_, std::string("\"") + kCycleName + "\" carries no Animation");
+        reportOnce(*this, reportedClip_, std::string("\"") + kCycleName + "\" carries no Animation");
     }
     object().rotate({0, kTurnStep, 0}, Space::Local);
     spinWheels(dt);
@@ -65,11 +65,11 @@ void CapsuleManController1::update() {
 
 Sequence CapsuleManController1::DialogTimer() {
   co_await seconds(5);
-  if (GameObject* farmer = scenery::findNamed(*this, kFarmerName, reportedFarmer_, "to wave")) {
+  if (GameObject* farmer = findOrReport(*this, kFarmerName, reportedFarmer_, "to wave")) {
     if (auto* anim = farmer->getComponent<Animation>())
       anim->play(kFarmerClip);
     else
-      scenery::report(*this, std::string("\"") + kFarmerName + "\" carries no Animation");
+      report(*this, std::string("\"") + kFarmerName + "\" carries no Animation");
   }
   co_await seconds(8);
 }
@@ -97,8 +97,7 @@ void CapsuleManController1::describe(TypeBuilder<CapsuleManController1>& t) {
 // ---------------------------------------------------------------- bicycle crank, pedals, wheels
 
 void bicycle_p_control::start() {
-  if (GameObject* crank = scenery::requireField(*this, pedal, "pedal"))
-    crank_ = &crank->addComponent<LoopRotate_X>();
+  if (GameObject* crank = fieldOrReport(*this, pedal, "pedal")) crank_ = &crank->addComponent<LoopRotate_X>();
 }
 
 void bicycle_p_control::update() {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/engine/scene_objects.h"
 #include "platform/engine/world.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/controls.h"
-#include "scenery/scene_lookup.h"
 
 namespace mr {
 
@@ -36,13 +36,13 @@ const char* pedalFor(float v) {
 Slider* shipconrols::slider() {
   GameObject* o = slid.get();
   if (!o) {
-    scenery::reportOnce(*this, reportedSlider_, "field \"slid\" refers to no object; the lever does nothing");
+    reportOnce(*this, reportedSlider_, "field \"slid\" refers to no object; the lever does nothing");
     return nullptr;
   }
   auto* s = o->getComponent<Slider>();
   if (!s) {
-    scenery::reportOnce(*this, reportedSlider_,
-                        "\"" + o->name() + "\" (slid) carries no Slider; the lever does nothing");
+    reportOnce(*this, reportedSlider_,
+               "\"" + o->name() + "\" (slid) carries no Slider; the lever does nothing");
     return nullptr;
   }
   reportedSlider_ = false;
@@ -52,13 +52,13 @@ Slider* shipconrols::slider() {
 CarController* shipconrols::controller() {
   GameObject* o = car.get();
   if (!o) {
-    scenery::reportOnce(*this, reportedCar_, "field \"car\" refers to no object; the lever does nothing");
+    reportOnce(*this, reportedCar_, "field \"car\" refers to no object; the lever does nothing");
     return nullptr;
   }
   auto* c = o->getComponent<CarController>();
   if (!c) {
-    scenery::reportOnce(*this, reportedCar_,
-                        "\"" + o->name() + "\" (car) carries no CarController; the lever does nothing");
+    reportOnce(*this, reportedCar_,
+               "\"" + o->name() + "\" (car) carries no CarController; the lever does nothing");
     return nullptr;
   }
   reportedCar_ = false;
@@ -93,11 +93,11 @@ void shipconrols::Forwad() {
     const char* names[] = {kGasPedal, kBrakePedal, kHandbrakePedal};
     for (int p = 0; p < 3; ++p) {
       const char* name = names[p];
-      GameObject* o = scenery::findNamed(*this, name, reportedPedal_[p][0], "(a pedal of the lever)");
+      GameObject* o = findOrReport(*this, name, reportedPedal_[p][0], "(a pedal of the lever)");
       if (!o) continue;
       PedalButton* pedal = o->getComponent<PedalButton>();
       if (!pedal) {
-        scenery::reportOnce(*this, reportedPedal_[p][1], "\"" + o->name() + "\" carries no PedalButton");
+        reportOnce(*this, reportedPedal_[p][1], "\"" + o->name() + "\" carries no PedalButton");
         continue;
       }
       reportedPedal_[p][1] = false;

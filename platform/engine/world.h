@@ -86,8 +86,9 @@ class World {
   // Destroys every object of a scene at once.
   void unloadScene(int handle);
 
-  // Calls into game code go through here: a MissingObject or another exception is logged with the
-  // class and the hook, never let through.
+  // Calls into game code go through here: a scene-authoring fault (MissingObject: an object or
+  // component the scene should have had) is logged with the class and the hook, and the rest of
+  // that call is skipped. Any other exception is a bug and goes on up.
   template <class F>
   void guarded(Component& c, const char* hook, F&& f);
 
@@ -208,7 +209,7 @@ template <class F>
 void World::guarded(Component& c, const char* hook, F&& f) {
   try {
     f();
-  } catch (const std::exception& e) {
+  } catch (const MissingObject& e) {
     logError(c.typeName() + "." + hook + " on \"" + c.object().name() + "\": " + e.what());
   }
 }
