@@ -13,6 +13,7 @@
 #include "app/registration.h"
 #include "platform/engine/registry.h"
 #include "platform/scene_io/json_text.h"
+#include "platform/scene_io/json_value.h"
 
 namespace mr::runner {
 
@@ -480,31 +481,27 @@ json Runner::toJson(const Value& v) {
   return m;
 }
 
+namespace {
+// Where a value sits in a step, for messages ("/args/0/2").
+struct StepPlace {
+  std::string pointer;
+  StepPlace at(std::size_t i) const { return {pointer + "/" + std::to_string(i)}; }
+  StepPlace at(const std::string& key) const { return {pointer + "/" + key}; }
+};
+}  // namespace
+
 Value Runner::fromJson(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null:
-      return Value();
-    case json::value_t::boolean:
-      return j.get<bool>();
-    case json::value_t::number_integer:
-      return j.get<std::int64_t>();
-    case json::value_t::number_unsigned:
-      return static_cast<std::int64_t>(j.get<std::uint64_t>());
-    case json::value_t::number_float:
-      return j.get<double>();
-    case json::value_t::string:
-      return j.get<std::string>();
-    case json::value_t::array: {
-      Value::List l;
-      for (const json& e : j) l.push_back(fromJson(e));
-      return l;
-    }
-    default: {
-      Value::Map m;
-      for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), fromJson(it.value()));
-      return m;
-    }
-  }
+  auto fail = [](const StepPlace& at, const std::string& what) {
+    throw StepError(at.pointer.empty() ? what : "at " + at.pointer + ": " + what);
+  };
+  // In a script an object is a map of its keys.
+  std::function<Value(const json&, const StepPlace&)> map = [&](const json& o, const StepPlace& at) -> Value {
+    Value::Map m;
+    for (auto it = o.begin(); it != o.end(); ++it)
+      m.emplace_back(it.key(), jsonToValue(it.value(), at.at(it.key()), map, fail));
+    return m;
+  };
+  return jsonToValue(j, StepPlace{}, map, fail);
 }
 
 bool Runner::matches(const json& expected, const json& actual) {

@@ -11,6 +11,7 @@
 #include "platform/engine/world.h"
 #include "platform/log/log.h"
 #include "platform/scene_io/json_text.h"
+#include "platform/scene_io/json_value.h"
 
 namespace mr {
 
@@ -273,41 +274,20 @@ class Reader {
   }
 
   Value toValue(const json& j, const Where& pointer, bool refsAllowed) {
-    switch (j.type()) {
-      case json::value_t::null:
-        return Value();
-      case json::value_t::boolean:
-        return j.get<bool>();
-      case json::value_t::number_integer:
-        return j.get<std::int64_t>();
-      case json::value_t::number_unsigned:
-        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          fail(pointer, "a whole number out of range (at most 9223372036854775807)");
-        return static_cast<std::int64_t>(j.get<std::uint64_t>());
-      case json::value_t::number_float:
-        return j.get<double>();
-      case json::value_t::string:
-        return j.get<std::string>();
-      case json::value_t::array: {
-        Value::List list;
-        list.reserve(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) list.push_back(toValue(j[i], pointer.at(i), refsAllowed));
-        return list;
-      }
-      case json::value_t::object: {
-        auto r = j.find("ref");
-        if (j.size() != 1 || r == j.end() || !r->is_string())
-          fail(pointer, "expected a reference {\"ref\": \"path/to/object\"}");
-        if (!refsAllowed) fail(pointer, "this field takes no reference");
-        Value placeholder = Value::Map{{std::string(kRefKey), Value(-1)}};
-        refs_.push_back({r->get<std::string>(), pointer.str()});
-        // Resolved once every object of the file is known (a reference may point forward).
-        placeholder.asMap()[0].second = Value(static_cast<std::int64_t>(refs_.size() - 1));
-        return placeholder;
-      }
-      default:
-        fail(pointer, "unsupported value");
-    }
+    // An object in a field is a reference {"ref": "path/to/object"}, resolved once every object of
+    // the file is known (a reference may point forward).
+    auto reference = [&](const json& o, const Where& at) {
+      auto r = o.find("ref");
+      if (o.size() != 1 || r == o.end() || !r->is_string())
+        fail(at, "expected a reference {\"ref\": \"path/to/object\"}");
+      if (!refsAllowed) fail(at, "this field takes no reference");
+      Value placeholder = Value::Map{{std::string(kRefKey), Value(-1)}};
+      refs_.push_back({r->get<std::string>(), at.str()});
+      placeholder.asMap()[0].second = Value(static_cast<std::int64_t>(refs_.size() - 1));
+      return placeholder;
+    };
+    return jsonToValue(j, pointer, reference,
+                       [this](const Where& at, const std::string& what) { fail(at, what); });
   }
 
  public:
