@@ -92,7 +92,7 @@ void GameController::PauseBtnUp() {
   Tweens::of(app())
       .moveTo(w.find("PauseDialog"), Axes::X, 0)
       .time(0)
-      .easing("easeInCubic")
+      .easing(ease::kInCubic)
       .loop(LoopType::None)
       .local()
       .onComplete("EnableTimeScale", object())
@@ -129,7 +129,7 @@ void GameController::ResumeBtnUp() {
   Tweens::of(app())
       .moveTo(w.find("PauseDialog"), Axes::X, 20)
       .time(0.5)
-      .easing("easeInCubic")
+      .easing(ease::kInCubic)
       .local()
       .start();
   PauseDialog->setActive(false);

@@ -42,7 +42,7 @@ void GameController::slideIn(const char* dialog, const char* completion) {
   Tweens::of(app())
       .moveTo(requireObject(world(), dialog), Axes::X, 0)
       .time(1)
-      .easing("easeInCubic")
+      .easing(ease::kInCubic)
       .local()
       .onComplete(completion, object())
       .start();
@@ -221,7 +221,7 @@ void GameController::NextLevelBtnUp() {
   Tweens::of(app())
       .moveTo(requireObject(world(), "LevelCompleteDialog"), Axes::X, 0)
       .time(0.5)
-      .easing("easeInCubic")
+      .easing(ease::kInCubic)
       .local()
       .onComplete("NextBtnActive", object())
       .start();

@@ -20,7 +20,6 @@ namespace mr {
 namespace {
 
 constexpr const char* kFirstTimeOpening = "FIRSTTIMEOPENING";
-constexpr const char* kInOutCubic = "easeInOutCubic";
 
 // One row of the menu's animation tables: one axis of one named object, in local space.
 struct MenuMove {
@@ -29,39 +28,39 @@ struct MenuMove {
   Axes axis;
   float target;
   double time;
-  const char* easing;
+  EasingName easing;
 };
 
 constexpr MenuMove kEntry[] = {
-    {"Title", TweenKind::Move, Axes::X, 0.2f, 0.75, kInOutCubic},
-    {"Title", TweenKind::Rotate, Axes::Y, 1080, 1.0, kInOutCubic},
-    {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 2.0, kInOutCubic},
-    {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 3.0, kInOutCubic},
-    {"BtnPolicy", TweenKind::Move, Axes::X, -8.0f, 3.0, kInOutCubic},
-    {"BtnSetting", TweenKind::Move, Axes::X, -13.0f, 3.0, kInOutCubic},
-    {"Exit", TweenKind::Move, Axes::X, -12.0f, 3.5, kInOutCubic},
+    {"Title", TweenKind::Move, Axes::X, 0.2f, 0.75, ease::kInOutCubic},
+    {"Title", TweenKind::Rotate, Axes::Y, 1080, 1.0, ease::kInOutCubic},
+    {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 2.0, ease::kInOutCubic},
+    {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 3.0, ease::kInOutCubic},
+    {"BtnPolicy", TweenKind::Move, Axes::X, -8.0f, 3.0, ease::kInOutCubic},
+    {"BtnSetting", TweenKind::Move, Axes::X, -13.0f, 3.0, ease::kInOutCubic},
+    {"Exit", TweenKind::Move, Axes::X, -12.0f, 3.5, ease::kInOutCubic},
 };
 
 constexpr MenuMove kQuitOpen[] = {
-    {"Title", TweenKind::Move, Axes::X, 15, 0.75, kInOutCubic},
-    {"Exit", TweenKind::Move, Axes::X, 15, 1.0, kInOutCubic},
-    {"BtnRate", TweenKind::Move, Axes::X, 15, 1.0, kInOutCubic},
-    {"BtnPlay", TweenKind::Move, Axes::X, 15, 2.0, kInOutCubic},
-    {"BtnPolicy", TweenKind::Move, Axes::X, 15, 2.0, kInOutCubic},
-    {"BtnSetting", TweenKind::Move, Axes::X, 15, 2.0, kInOutCubic},
-    {"Quitpanel", TweenKind::Move, Axes::Y, 0, 3.0, kInOutCubic},
+    {"Title", TweenKind::Move, Axes::X, 15, 0.75, ease::kInOutCubic},
+    {"Exit", TweenKind::Move, Axes::X, 15, 1.0, ease::kInOutCubic},
+    {"BtnRate", TweenKind::Move, Axes::X, 15, 1.0, ease::kInOutCubic},
+    {"BtnPlay", TweenKind::Move, Axes::X, 15, 2.0, ease::kInOutCubic},
+    {"BtnPolicy", TweenKind::Move, Axes::X, 15, 2.0, ease::kInOutCubic},
+    {"BtnSetting", TweenKind::Move, Axes::X, 15, 2.0, ease::kInOutCubic},
+    {"Quitpanel", TweenKind::Move, Axes::Y, 0, 3.0, ease::kInOutCubic},
 };
 
 // Closing the quit dialog plays the entry animation again, with a bouncing title and a slower spin.
 constexpr MenuMove kQuitClose[] = {
-    {"Quitpanel", TweenKind::Move, Axes::Y, 15, 0.5, kInOutCubic},
+    {"Quitpanel", TweenKind::Move, Axes::Y, 15, 0.5, ease::kInOutCubic},
     {"Title", TweenKind::Move, Axes::X, 0.2f, 1.0, "easeOutBounce"},
-    {"Title", TweenKind::Rotate, Axes::Y, 1080, 1.5, kInOutCubic},
-    {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 2.0, kInOutCubic},
-    {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 3.0, kInOutCubic},
-    {"BtnPolicy", TweenKind::Move, Axes::X, -8.0f, 3.0, kInOutCubic},
-    {"BtnSetting", TweenKind::Move, Axes::X, -13.0f, 3.0, kInOutCubic},
-    {"Exit", TweenKind::Move, Axes::X, -12.0f, 3.5, kInOutCubic},
+    {"Title", TweenKind::Rotate, Axes::Y, 1080, 1.5, ease::kInOutCubic},
+    {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 2.0, ease::kInOutCubic},
+    {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 3.0, ease::kInOutCubic},
+    {"BtnPolicy", TweenKind::Move, Axes::X, -8.0f, 3.0, ease::kInOutCubic},
+    {"BtnSetting", TweenKind::Move, Axes::X, -13.0f, 3.0, ease::kInOutCubic},
+    {"Exit", TweenKind::Move, Axes::X, -12.0f, 3.5, ease::kInOutCubic},
 };
 
 void play(App& app, std::span<const MenuMove> moves) {
@@ -212,7 +211,7 @@ void MainMenu::moveCarousel(float dx) {
   Tweens::of(app())
       .moveTo(row, Axes::X, row.position().x + dx)
       .time(0.2)
-      .easing("easeOutElastic")
+      .easing(ease::kOutElastic)
       .world()
       .start();
 }
@@ -258,7 +257,7 @@ void MainMenu::backBUtton() {
     tweens.moveTo(world().find(name), Axes::X, -10)
         .time(0.5)
         .delay(std::string_view(name) == "BtnPlay" ? 0.5 : 0.25)
-        .easing(kInOutCubic)
+        .easing(ease::kInOutCubic)
         .world()
         .start();
 }

@@ -55,7 +55,7 @@ void SelectionScene::scroll(const char* completion) {
   Tweens::of(app())
       .moveTo(strip, Vec3{-kCardSpacing * static_cast<float>(pNum - 1), 0, 0}, Axes::XY)
       .time(2.0)
-      .easing("linear")
+      .easing(ease::kLinear)
       .world()
       .onComplete(completion, object())
       .start();

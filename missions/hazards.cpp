@@ -217,7 +217,7 @@ void damager::update() {
         .delay(0.1)
         .local()
         .speed(5)
-        .easing("linear")
+        .easing(ease::kLinear)
         .start();
   };
   if (level == 6) lower(line1, "line1", -7.5f);
@@ -233,7 +233,11 @@ void damager::wait1() {
   const int level = GameManager::Instance().i_CurrentLevel;
   Tweens& tweens = Tweens::of(app());
   auto settle = [&](const ObjectRef& o, const char* field, float y) {
-    tweens.moveTo(requireField(o, typeName(), field), Axes::Y, y).local().speed(2.5).easing("linear").start();
+    tweens.moveTo(requireField(o, typeName(), field), Axes::Y, y)
+        .local()
+        .speed(2.5)
+        .easing(ease::kLinear)
+        .start();
   };
   if (level == 6) settle(line1, "line1", -9.26f);
   if (level == 10)

@@ -219,7 +219,7 @@ void jet_ski_stunt_1::onTriggerEnter(GameObject& other) {
 void jet_ski_stunt_1::ROTX() {
   setTilesPassable(true);
   GameObject& ski = requireField(jetski, typeName(), "jetski");
-  Tweens::of(app()).rotateTo(ski, Axes::X, 43).time(1.5).easing("linear").local().start();
+  Tweens::of(app()).rotateTo(ski, Axes::X, 43).time(1.5).easing(ease::kLinear).local().start();
 }
 
 void jet_ski_stunt_1::update() {
@@ -305,7 +305,7 @@ void tagScrript::update() {
   Tweens::of(app())
       .scaleTo(*label, Vec3::one())
       .time(1)
-      .easing("linear")
+      .easing(ease::kLinear)
       .onComplete("hidetags", object())
       .start();
   gm.firsttimetag = false;
@@ -314,7 +314,7 @@ void tagScrript::update() {
 void tagScrript::hidetags() {
   GameObject* label = findOrReport(*this, "tag1", reported_, "to put away");
   if (!label) return;
-  Tweens::of(app()).scaleTo(*label, Vec3::zero()).time(1).delay(7).easing("linear").start();
+  Tweens::of(app()).scaleTo(*label, Vec3::zero()).time(1).delay(7).easing(ease::kLinear).start();
 }
 
 void tagScrript::describe(TypeBuilder<tagScrript>& t) {

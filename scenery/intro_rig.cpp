@@ -149,7 +149,7 @@ void animation_drop_garbage::start() {
       .rotateTo(*first, Axes::X, -103)
       .time(5)
       .delay(0.1)
-      .easing("linear")
+      .easing(ease::kLinear)
       .local()
       .onComplete("drop2", object())
       .start();
@@ -159,7 +159,7 @@ void animation_drop_garbage::drop2() {
   GameObject* second = findOrReport(*this, "dhakan2", reported_, "to open");
   if (!second) return;
   // From 90 degrees the second lid turns +109 to 199.
-  Tweens::of(app()).rotateTo(*second, Axes::X, -161).time(6).delay(0.1).easing("linear").local().start();
+  Tweens::of(app()).rotateTo(*second, Axes::X, -161).time(6).delay(0.1).easing(ease::kLinear).local().start();
 }
 
 void animation_drop_garbage::describe(TypeBuilder<animation_drop_garbage>& t) {

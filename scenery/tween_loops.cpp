@@ -11,7 +11,7 @@ void spin(Component& c, Axes axis, float target, double speed, LoopType loop, Sp
   Tweens::of(c.app())
       .rotateTo(c.object(), axis, target)
       .speed(speed)
-      .easing("linear")
+      .easing(ease::kLinear)
       .loop(loop)
       .space(space)
       .start();
@@ -21,7 +21,7 @@ void spin(Component& c, Axes axis, float target, double speed, LoopType loop, Sp
 void drive(Component& c, const char* name, float z, double seconds, LoopType loop, bool& reported) {
   GameObject* o = findOrReport(c, name, reported, "to move");
   if (!o) return;
-  Tweens::of(c.app()).moveTo(*o, Axes::Z, z).time(seconds).loop(loop).easing("linear").local().start();
+  Tweens::of(c.app()).moveTo(*o, Axes::Z, z).time(seconds).loop(loop).easing(ease::kLinear).local().start();
 }
 
 }  // namespace
@@ -98,7 +98,8 @@ void moveTOO::start() {
     return;
   }
   // The rotation runs once (no loop) with linear easing.
-  TweenBuilder b = Tweens::of(app()).rotateTo(object(), *axes, value).delay(delay).easing("linear").local();
+  TweenBuilder b =
+      Tweens::of(app()).rotateTo(object(), *axes, value).delay(delay).easing(ease::kLinear).local();
   if (timeOrSpeed == "time")
     std::move(b).time(ThatValueTime).start();
   else
@@ -158,7 +159,7 @@ void SwingPair::go(const SwingLeg& leg, const char* next) {
       .tween(object(), kind_, TweenMode::To, axis_, Vec3{leg.target, leg.target, leg.target})
       .speed(leg.speed)
       .delay(leg.delay)
-      .easing("linear")
+      .easing(ease::kLinear)
       .local()
       .onComplete(next, object())
       .start();

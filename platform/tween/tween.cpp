@@ -202,8 +202,8 @@ TweenBuilder TweenBuilder::delay(double seconds) && {
   request_.delay = seconds;
   return std::move(*this);
 }
-TweenBuilder TweenBuilder::easing(std::string name) && {
-  request_.easing = std::move(name);
+TweenBuilder TweenBuilder::easing(EasingName name) && {
+  request_.easing = name.c_str();
   return std::move(*this);
 }
 TweenBuilder TweenBuilder::loop(LoopType type) && {

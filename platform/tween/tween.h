@@ -55,7 +55,7 @@ std::optional<Axes> parseAxes(std::string_view text);
 std::optional<LoopType> parseLoopType(std::string_view text);
 const char* tweenKindName(TweenKind kind);
 
-constexpr const char* kDefaultEasing = "easeOutExpo";
+constexpr EasingName kDefaultEasing = ease::kOutExpo;
 
 // One tween as asked for. What a request leaves out takes the defaults: time 1 s, no delay, no
 // loop, world space, easing "easeOutExpo".
@@ -68,7 +68,7 @@ struct TweenRequest {
   double time = 1.0;            // seconds, when no speed is given
   std::optional<double> speed;  // units (degrees for rotations) per second, instead of a time
   double delay = 0;
-  std::string easing = kDefaultEasing;
+  std::string easing = kDefaultEasing.c_str();
   LoopType loop = LoopType::None;
   Space space = Space::World;
   std::string onComplete;      // method called by name when the tween ends (or a loop comes round)
@@ -132,7 +132,7 @@ class [[nodiscard]] TweenBuilder {
   TweenBuilder time(double seconds) &&;
   TweenBuilder speed(double unitsPerSecond) &&;
   TweenBuilder delay(double seconds) &&;
-  TweenBuilder easing(std::string name) &&;
+  TweenBuilder easing(EasingName name) &&;
   TweenBuilder loop(LoopType type) &&;
   TweenBuilder space(Space space) &&;
   TweenBuilder local() && { return std::move(*this).space(Space::Local); }

@@ -146,7 +146,10 @@ TEST_F(TweenTest, TheNamedEasingShapesTheMotionAndAnUnknownNameIsLinearWithAnErr
   GameObject& a = make("A");
   GameObject& b = make("B");
   tweens().moveTo(a, Axes::X, 8).time(1).easing("easeInCubic").start();
-  tweens().moveTo(b, Axes::X, 8).time(1).easing("easeInCubicc").start();
+  // A name from data (a scene file, a script) is only checked when the tween starts.
+  TweenRequest misspelt = tweens().moveTo(b, Axes::X, 8).time(1).request();
+  misspelt.easing = "easeInCubicc";
+  tweens().start(misspelt);
   EXPECT_TRUE(t.logged(LogLevel::Error, "unknown easing \"easeInCubicc\", using linear"));
   run(0.5);
   EXPECT_NEAR(a.position().x, 1.0, 1e-4);  // 8 * 0.5^3
