@@ -196,8 +196,14 @@ void DebugOverlay::draw(App& app, std::span<const float> frameMs) {
     ImGui::PlotLines("##frames", frameMs.data(), static_cast<int>(frameMs.size()), 0, nullptr, 0.0f,
                      std::max(34.0f, sorted.back()), ImVec2(ImGui::GetContentRegionAvail().x, 70));
   }
-  ImGui::Text("time scale %.2f   time %.2f s   real %.2f s", app.time().timeScale(), app.time().time(),
-              app.time().realTime());
+  // The time scale is the game's own: a change here goes through its setter, so whoever listens
+  // for it (the sound's pitch, physics) hears it as they hear the game's.
+  float scale = app.time().timeScale();
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::DragFloat("time scale", &scale, 0.01f, 0.0f, 8.0f, "%.2f")) app.time().setTimeScale(scale);
+  ImGui::SameLine();
+  if (ImGui::SmallButton("1x")) app.time().setTimeScale(1.0f);
+  ImGui::Text("time %.2f s   real %.2f s", app.time().time(), app.time().realTime());
   ImGui::Text("scene \"%s\"   %zu objects", app.scenes().activeName().c_str(), app.world().objectCount());
   if (!impl_->lastError.empty()) ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1), "%s", impl_->lastError.c_str());
   if (ImGui::CollapsingHeader("Shared state", ImGuiTreeNodeFlags_DefaultOpen)) {
