@@ -17,7 +17,7 @@ namespace mr {
 
 void RigidBody::setMass(float mass) {
   mass_ = std::max(mass, 1e-4f);
-  if (proxy_) Physics::of(app()).impl().reconfigureBody(*this);
+  if (proxy_) implOf(Physics::of(app())).reconfigureBody(*this);
 }
 
 void RigidBody::setKinematic(bool kinematic) {
@@ -25,12 +25,12 @@ void RigidBody::setKinematic(bool kinematic) {
   kinematic_ = kinematic;
   velocity_ = {};
   angularVelocity_ = {};
-  if (proxy_) Physics::of(app()).impl().reconfigureBody(*this);
+  if (proxy_) implOf(Physics::of(app())).reconfigureBody(*this);
 }
 
 void RigidBody::setUseGravity(bool use) {
   useGravity_ = use;
-  if (proxy_) Physics::of(app()).impl().reconfigureBody(*this);
+  if (proxy_) implOf(Physics::of(app())).reconfigureBody(*this);
 }
 
 void RigidBody::setDrag(float drag) {
@@ -54,8 +54,8 @@ void RigidBody::setFreezeRotation(bool freeze) {
 namespace {
 // Builds pending bodies at once, so that a body made this frame can be pushed this frame.
 PhysicsProxy* built(RigidBody& b) {
-  if (!b.proxy() && b.live()) Physics::of(b.app()).impl().processDirty();
-  return b.proxy();
+  if (!PhysicsAccess::proxy(b) && PhysicsAccess::live(b)) implOf(Physics::of(b.app())).processDirty();
+  return PhysicsAccess::proxy(b);
 }
 }  // namespace
 
@@ -191,7 +191,7 @@ void Collider::shapeChanged() {
 
 RigidBody* Collider::attachedBody() const {
   for (const GameObject* o = &object(); o; o = o->parent())
-    if (auto* rb = o->getComponent<RigidBody>(); rb && rb->live()) return rb;
+    if (auto* rb = o->getComponent<RigidBody>(); rb && PhysicsAccess::live(*rb)) return rb;
   return nullptr;
 }
 

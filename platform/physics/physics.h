@@ -26,6 +26,7 @@ class TypeBuilder;
 class TypeRegistry;
 class Physics;
 struct PhysicsProxy;
+struct PhysicsAccess;
 
 // How addForce treats its vector.
 enum class ForceMode {
@@ -77,12 +78,8 @@ class RigidBody : public Component {
   void onEnable() override;
   void onDisable() override;
 
-  // The facility's side.
-  PhysicsProxy* proxy() const { return proxy_; }
-  void setProxy(PhysicsProxy* p) { proxy_ = p; }
-  bool live() const { return live_; }
-
  private:
+  friend struct PhysicsAccess;  // the facility's side: the simulated object behind the body
   float mass_ = 1;
   bool kinematic_ = false;
   bool useGravity_ = true;
@@ -128,16 +125,12 @@ class Collider : public Component {
   void onEnable() override;
   void onDisable() override;
 
-  // The facility's side.
-  PhysicsProxy* proxy() const { return proxy_; }
-  void setProxy(PhysicsProxy* p) { proxy_ = p; }
-  bool live() const { return live_; }
-
  protected:
   // Its shape changed: the facility rebuilds it before the next step.
   void shapeChanged();
 
  private:
+  friend struct PhysicsAccess;  // the facility's side: the simulated object behind the collider
   bool trigger_ = false;
   Vec3 center_;
   float friction_ = 0.6f;
@@ -253,9 +246,9 @@ class Physics : public Facility {
   void bodyDisabled(RigidBody& body);
   void colliderDisabled(Collider& collider);
   struct Impl;
-  Impl& impl() { return *impl_; }
 
  private:
+  friend struct PhysicsAccess;
   App& app_;
   std::unique_ptr<Impl> impl_;
 };

@@ -32,6 +32,21 @@ inline Quat fromBt(const btQuaternion& q) {
   return Quat{q.x(), q.y(), q.z(), q.w()}.normalized();
 }
 
+// The facility's own view of its components and of itself: the simulated object behind each body
+// and collider, and the facility's state.
+struct PhysicsAccess {
+  static PhysicsProxy* proxy(const RigidBody& b) { return b.proxy_; }
+  static void setProxy(RigidBody& b, PhysicsProxy* p) { b.proxy_ = p; }
+  static bool live(const RigidBody& b) { return b.live_; }
+  static PhysicsProxy* proxy(const Collider& c) { return c.proxy_; }
+  static void setProxy(Collider& c, PhysicsProxy* p) { c.proxy_ = p; }
+  static bool live(const Collider& c) { return c.live_; }
+  static Physics::Impl& impl(Physics& p) { return *p.impl_; }
+};
+inline Physics::Impl& implOf(Physics& p) {
+  return PhysicsAccess::impl(p);
+}
+
 // One simulated collision object: a body (its solid colliders together) or a stand-alone collider
 // (a static solid one, or a trigger, which may ride on a body).
 struct PhysicsProxy {

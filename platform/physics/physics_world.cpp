@@ -29,11 +29,13 @@ btVector3 inertiaFor(btCollisionShape* shape, float mass) {
 
 void collectSolids(GameObject& o, std::vector<Collider*>& out) {
   for (const auto& comp : o.components())
-    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->live() && !c->isTrigger()) out.push_back(c);
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && PhysicsAccess::live(*c) && !c->isTrigger())
+      out.push_back(c);
   for (std::size_t i = 0; i < o.childCount(); ++i) {
     GameObject* ch = o.child(i);
     if (!ch || !ch->activeInHierarchy()) continue;
-    if (auto* rb = ch->getComponent<RigidBody>(); rb && rb->live()) continue;  // a body of its own
+    if (auto* rb = ch->getComponent<RigidBody>(); rb && PhysicsAccess::live(*rb))
+      continue;  // a body of its own
     collectSolids(*ch, out);
   }
 }
@@ -43,7 +45,7 @@ void collectColliders(GameObject& o, std::vector<Collider*>& out) {
     if (auto* c = dynamic_cast<Collider*>(comp.get())) out.push_back(c);
   for (std::size_t i = 0; i < o.childCount(); ++i)
     if (GameObject* ch = o.child(i)) {
-      if (auto* rb = ch->getComponent<RigidBody>(); rb && rb->live()) continue;
+      if (auto* rb = ch->getComponent<RigidBody>(); rb && PhysicsAccess::live(*rb)) continue;
       collectColliders(*ch, out);
     }
 }
@@ -144,14 +146,14 @@ void Physics::structureChanged(Collider& collider) {
 }
 
 void Physics::bodyDisabled(RigidBody& body) {
-  if (body.proxy()) impl_->removeProxy(body.proxy(), true);
+  if (PhysicsAccess::proxy(body)) impl_->removeProxy(PhysicsAccess::proxy(body), true);
   std::vector<Collider*> colliders;
   collectColliders(body.object(), colliders);
   for (Collider* c : colliders) impl_->markDirty(*c);
 }
 
 void Physics::colliderDisabled(Collider& collider) {
-  if (collider.proxy()) impl_->removeProxy(collider.proxy(), true);
+  if (PhysicsAccess::proxy(collider)) impl_->removeProxy(PhysicsAccess::proxy(collider), true);
   if (RigidBody* rb = collider.attachedBody()) impl_->markDirty(*rb);
 }
 
@@ -188,19 +190,19 @@ void Physics::Impl::processDirty() {
   for (const Ref<RigidBody>& r : changedBodies) {
     RigidBody* b = r.get();
     if (!b || !seen.insert(b).second) continue;
-    if (b->live())
+    if (PhysicsAccess::live(*b))
       rebuildBody(*b);
-    else if (b->proxy())
-      removeProxy(b->proxy(), true);
+    else if (PhysicsAccess::proxy(*b))
+      removeProxy(PhysicsAccess::proxy(*b), true);
   }
   for (const Ref<Collider>& r : colliders) {
     Collider* c = r.get();
     if (!c || !seen.insert(c).second) continue;
-    bool standAlone = c->live() && (c->isTrigger() || !c->attachedBody());
+    bool standAlone = PhysicsAccess::live(*c) && (c->isTrigger() || !c->attachedBody());
     if (standAlone)
       rebuildCollider(*c);
-    else if (c->proxy())
-      removeProxy(c->proxy(), true);
+    else if (PhysicsAccess::proxy(*c))
+      removeProxy(PhysicsAccess::proxy(*c), true);
   }
 }
 
@@ -287,7 +289,7 @@ btCollisionShape* Physics::Impl::makeShape(PhysicsProxy& p, const Collider& c, c
 }
 
 void Physics::Impl::rebuildBody(RigidBody& b) {
-  PhysicsProxy* p = b.proxy();
+  PhysicsProxy* p = PhysicsAccess::proxy(b);
   const Vec3 velocity = b.velocity();
   const Vec3 angular = b.angularVelocity();
   if (p) {
@@ -301,7 +303,7 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
     p = newProxy();
     p->kind = PhysicsProxy::Kind::Body;
     p->id = b.componentId();
-    b.setProxy(p);
+    PhysicsAccess::setProxy(b, p);
     bodies.push_back(p);
   }
   GameObject& o = b.object();
@@ -365,7 +367,7 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
 }
 
 void Physics::Impl::rebuildCollider(Collider& c) {
-  PhysicsProxy* p = c.proxy();
+  PhysicsProxy* p = PhysicsAccess::proxy(c);
   if (p) {
     if (p->co) removeFromWorld(*p);
     p->co.reset();
@@ -376,7 +378,7 @@ void Physics::Impl::rebuildCollider(Collider& c) {
     p = newProxy();
     p->kind = PhysicsProxy::Kind::Collider;
     p->id = c.componentId();
-    c.setProxy(p);
+    PhysicsAccess::setProxy(c, p);
   }
   GameObject& o = c.object();
   p->collider = &c;
@@ -427,7 +429,7 @@ void Physics::Impl::rebuildCollider(Collider& c) {
 }
 
 void Physics::Impl::reconfigureBody(RigidBody& b) {
-  PhysicsProxy* p = b.proxy();
+  PhysicsProxy* p = PhysicsAccess::proxy(b);
   if (!p || !p->rigid) return;
   btRigidBody& rb = *p->rigid;
   removeFromWorld(*p);
@@ -465,8 +467,8 @@ void Physics::Impl::reconfigureBody(RigidBody& b) {
 void Physics::Impl::removeProxy(PhysicsProxy* p, bool endContacts) {
   if (p->rigid) dropRigsOn(p->rigid);
   if (p->co) removeFromWorld(*p);
-  if (p->kind == PhysicsProxy::Kind::Body && p->body) p->body->setProxy(nullptr);
-  if (p->collider) p->collider->setProxy(nullptr);
+  if (p->kind == PhysicsProxy::Kind::Body && p->body) PhysicsAccess::setProxy(*p->body, nullptr);
+  if (p->collider) PhysicsAccess::setProxy(*p->collider, nullptr);
   std::vector<ResolvedPair> now;
   if (endContacts) {
     const std::uint64_t id = p->id;

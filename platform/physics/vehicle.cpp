@@ -16,7 +16,7 @@ constexpr float kKmh = 3.6f;
 
 btRigidBody* chassisOf(const GameObject& o) {
   const RigidBody* rb = o.getComponent<RigidBody>();
-  return rb && rb->proxy() ? rb->proxy()->rigid : nullptr;
+  return rb && PhysicsAccess::proxy(*rb) ? PhysicsAccess::proxy(*rb)->rigid : nullptr;
 }
 
 float moveTowards(float value, float target, float maxDelta) {
@@ -192,7 +192,7 @@ std::optional<CarController::WheelLayout> CarController::wheelLayout(std::string
 }
 
 void CarController::onEnable() {
-  Physics::Impl& m = Physics::of(app()).impl();
+  Physics::Impl& m = implOf(Physics::of(app()));
   m.cars.push_back(this);
   auto rig = std::make_unique<CarRig>();
   rig->car = this;
@@ -201,7 +201,7 @@ void CarController::onEnable() {
 }
 
 void CarController::onDisable() {
-  Physics::Impl& m = Physics::of(app()).impl();
+  Physics::Impl& m = implOf(Physics::of(app()));
   std::erase(m.cars, this);
   if (rig_) {
     m.dropRig(*rig_);
@@ -248,7 +248,7 @@ CarController* CarController::player(World& world) {
   auto earlier = [](CarController* a, CarController* b) {
     return !b || a->object().order() < b->object().order();
   };
-  for (CarController* c : physics->impl().cars) {
+  for (CarController* c : implOf(*physics).cars) {
     if (!c->isActiveAndEnabled()) continue;
     if (c->isPlayer && earlier(c, marked)) marked = c;
     const AiDriver* ai = c->object().getComponent<AiDriver>();
@@ -260,7 +260,7 @@ CarController* CarController::player(World& world) {
 
 void CarController::applyControls(double step) {
   if (!rig_) return;
-  Physics::Impl& m = Physics::of(app()).impl();
+  Physics::Impl& m = implOf(Physics::of(app()));
   CarRig& rig = *rig_;
   btRigidBody* chassis = chassisOf(object());
   const RigidBody* body = object().getComponent<RigidBody>();
@@ -442,7 +442,7 @@ void CarController::applyBoat(double step, float t, float b, float s, bool hb) {
 
 namespace {
 Physics::Impl& physicsOf(const Component& c) {
-  return Physics::of(c.app()).impl();
+  return implOf(Physics::of(c.app()));
 }
 }  // namespace
 
@@ -562,7 +562,7 @@ bool placeOnGround(GameObject& vehicle) {
     rb->setVelocity({});
     rb->setAngularVelocity({});
   }
-  rememberStart(physics.impl(), vehicle);
+  rememberStart(implOf(physics), vehicle);
   return true;
 }
 
@@ -608,7 +608,7 @@ void WorldEdge::onEnable() {
 }
 
 void WorldEdge::physicsStep() {
-  Physics::Impl& m = Physics::of(app()).impl();
+  Physics::Impl& m = implOf(Physics::of(app()));
   const float floor = object().position().y - fallDepth;
   auto check = [&](GameObject& o) {
     if (o.position().y >= floor) return;
@@ -732,11 +732,11 @@ void SteeringWheel::update() {
 // ---------------------------------------------------------------- chase camera
 
 void ChaseCamera::onEnable() {
-  Physics::of(app()).impl().cameras.push_back(this);
+  implOf(Physics::of(app())).cameras.push_back(this);
 }
 
 void ChaseCamera::onDisable() {
-  std::erase(Physics::of(app()).impl().cameras, this);
+  std::erase(implOf(Physics::of(app())).cameras, this);
 }
 
 void ChaseCamera::follow(double dt) {
@@ -795,11 +795,11 @@ void ChaseCameraConfig::onDisable() {
 // ---------------------------------------------------------------- motorbike
 
 void Motorbike::onEnable() {
-  Physics::of(app()).impl().bikes.push_back(this);
+  implOf(Physics::of(app())).bikes.push_back(this);
 }
 
 void Motorbike::onDisable() {
-  std::erase(Physics::of(app()).impl().bikes, this);
+  std::erase(implOf(Physics::of(app())).bikes, this);
 }
 
 float Motorbike::speed() const {
