@@ -203,6 +203,9 @@ struct Physics::Impl : ObjectListener {
   // Removes a proxy. `ended` tells that its contacts end (the other sides hear an exit).
   void removeProxy(PhysicsProxy* p, bool ended);
   PhysicsProxy* newProxy();
+  // The proxy of a body or collider about to be built again, emptied of its collision object and
+  // shapes; with none given, a new one of `kind` for the component `id`.
+  PhysicsProxy* emptiedProxy(PhysicsProxy* p, PhysicsProxy::Kind kind, std::uint64_t id);
   void addToWorld(PhysicsProxy& p);
   void removeFromWorld(PhysicsProxy& p);
   // Kinematic flag or mass changed on a built body: reconfigured in place, contacts kept.

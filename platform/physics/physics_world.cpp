@@ -166,6 +166,21 @@ PhysicsProxy* Physics::Impl::newProxy() {
   return proxies.back().get();
 }
 
+PhysicsProxy* Physics::Impl::emptiedProxy(PhysicsProxy* p, PhysicsProxy::Kind kind, std::uint64_t id) {
+  if (p) {
+    if (p->co) removeFromWorld(*p);
+    p->co.reset();
+    p->rigid = nullptr;
+    p->shapes.clear();
+    p->meshes.clear();
+    return p;
+  }
+  p = newProxy();
+  p->kind = kind;
+  p->id = id;
+  return p;
+}
+
 void Physics::Impl::addToWorld(PhysicsProxy& p) {
   if (p.rigid)
     bw.world->addRigidBody(p.rigid, p.group, bullet::maskFor(p.group));
@@ -292,17 +307,10 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
   PhysicsProxy* p = PhysicsAccess::proxy(b);
   const Vec3 velocity = b.velocity();
   const Vec3 angular = b.angularVelocity();
-  if (p) {
-    if (p->rigid) dropRigsOn(p->rigid);
-    if (p->co) removeFromWorld(*p);
-    p->co.reset();
-    p->rigid = nullptr;
-    p->shapes.clear();
-    p->meshes.clear();
-  } else {
-    p = newProxy();
-    p->kind = PhysicsProxy::Kind::Body;
-    p->id = b.componentId();
+  if (p && p->rigid) dropRigsOn(p->rigid);
+  const bool fresh = !p;
+  p = emptiedProxy(p, PhysicsProxy::Kind::Body, b.componentId());
+  if (fresh) {
     PhysicsAccess::setProxy(b, p);
     bodies.push_back(p);
   }
@@ -368,18 +376,9 @@ void Physics::Impl::rebuildBody(RigidBody& b) {
 
 void Physics::Impl::rebuildCollider(Collider& c) {
   PhysicsProxy* p = PhysicsAccess::proxy(c);
-  if (p) {
-    if (p->co) removeFromWorld(*p);
-    p->co.reset();
-    p->rigid = nullptr;
-    p->shapes.clear();
-    p->meshes.clear();
-  } else {
-    p = newProxy();
-    p->kind = PhysicsProxy::Kind::Collider;
-    p->id = c.componentId();
-    PhysicsAccess::setProxy(c, p);
-  }
+  const bool fresh = !p;
+  p = emptiedProxy(p, PhysicsProxy::Kind::Collider, c.componentId());
+  if (fresh) PhysicsAccess::setProxy(c, p);
   GameObject& o = c.object();
   p->collider = &c;
   p->object = &o;
