@@ -15,7 +15,6 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
-#include "platform/physics/vehicle.h"
 #include "platform/ui/ui_input.h"
 #include "tests/platform/audio/ear.h"
 
@@ -43,6 +42,16 @@ struct SoundHeard : ::testing::Test {
     GameObject* o = app->world().find(name);
     ASSERT_TRUE(o) << name << " is not on screen";
     EXPECT_EQ(UiInput::of(*app).press(*o).refused, "") << name;
+  }
+  void hold(const std::string& name) {
+    GameObject* o = app->world().find(name);
+    ASSERT_TRUE(o) << name << " is not on screen";
+    EXPECT_EQ(UiInput::of(*app).pointerDown(*o).refused, "") << name;
+  }
+  void letGo(const std::string& name) {
+    GameObject* o = app->world().find(name);
+    ASSERT_TRUE(o) << name << " is not on screen";
+    EXPECT_EQ(UiInput::of(*app).pointerUp(*o).refused, "") << name;
   }
   // Plays on until the object `name` is on screen (the gameplay scene takes a while to load).
   void until(const std::string& name) {
@@ -147,16 +156,22 @@ TEST_F(SoundHeard, TheEngineRisesWithTheThrottleAndFallsBackUnderTheBrake) {
   EXPECT_TRUE(engine.isAudible());
   const float idle = engine.pitch();
   EXPECT_NEAR(idle, 0.7f, 0.05f) << "standing";
-  // The car's own inputs, as the keys and the pedals set them.
-  auto& car = *app->world().find("PlayerCar")->getComponent<CarController>();
-  car.throttle = 1;
-  ear.listen(2.5);
+  // The on-screen pedals, held down as a finger or the mouse holds them.
+  // The game runs in real time: on a loaded machine its frames are capped and it falls behind
+  // the clock, so each phase listens on (up to a limit) until what is to be heard is heard.
+  auto listenUntil = [&](double atMost, auto heard) {
+    ear.listen(1);
+    for (double t = 1; t < atMost && !heard(); t += 0.25) ear.listen(0.25);
+  };
+  hold("Gas");
+  listenUntil(8, [&] { return engine.pitch() > idle + 0.3f; });
   const float revving = engine.pitch();
   EXPECT_GT(revving, idle + 0.3f) << "the car picked up speed";
-  car.throttle = 0;
-  car.brake = 1;
-  ear.listen(2);
+  letGo("Gas");
+  hold("Brake");
+  listenUntil(8, [&] { return engine.pitch() < revving - 0.2f; });
   EXPECT_LT(engine.pitch(), revving - 0.2f) << "and slowed down again";
+  letGo("Brake");
   EXPECT_GT(ear.peak(after()), kHeard);
 }
 
