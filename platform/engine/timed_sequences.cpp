@@ -46,23 +46,22 @@ void TimedSequences::resume(Running& s) {
   current_ = h;
   h.resume();
   current_ = outer;
-  auto& promise = h.promise();
-  if (promise.error) {
-    std::exception_ptr e = std::exchange(promise.error, nullptr);
-    std::string name = s.stopped ? std::string("sequence") : s.component->typeName();
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      log_.error(name + " sequence: " + ex.what());
-    } catch (...) {
-      log_.error(name + " sequence: unknown error");
-    }
-    s.stopped = true;
-  }
-  if (s.stopped || h.done()) {
+  std::exception_ptr error = std::exchange(h.promise().error, nullptr);
+  // A sequence stopped from inside may have taken its component with it.
+  const bool stoppedInside = s.stopped;
+  if (error || s.stopped || h.done()) {
     s.stopped = true;
     h.destroy();
     s.handle = {};
+  }
+  if (!error) return;
+  // A missing scene object ends the sequence with a log line, as World::guarded does for every
+  // other call into game code; anything else is a bug and goes on up, the sequence already ended.
+  try {
+    std::rethrow_exception(error);
+  } catch (const MissingObject& e) {
+    log_.error((stoppedInside ? std::string("sequence") : s.component->typeName()) +
+               " sequence: " + e.what());
   }
 }
 

@@ -1,6 +1,10 @@
 // Delayed calls, timed sequences and time scale.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "tests/support/test_app.h"
 
 namespace mr {
@@ -14,6 +18,28 @@ struct Caller : Component {
     at.push_back(app().time().time());
   }
   static void describe(TypeBuilder<Caller>& b) { b.method("Tick", &Caller::Tick); }
+};
+
+// Game code that fails half a second into a sequence or a delayed call: through its `target`,
+// which no scene set (a scene-authoring fault), or through a bug of its own.
+struct Faulty : Component {
+  ObjectRef target;
+  bool bug = false;
+  int reached = 0;
+  void fail() {
+    if (bug) throw std::logic_error("index 3 past the end of the stages");
+    target->setActive(false);
+  }
+  Sequence run() {
+    co_await seconds(0.5);
+    fail();
+    ++reached;
+  }
+  void Fail() {
+    fail();
+    ++reached;
+  }
+  static void describe(TypeBuilder<Faulty>& b) { b.method("Fail", &Faulty::Fail); }
 };
 
 struct TimingTest : ::testing::Test {
@@ -133,6 +159,56 @@ TEST_F(TimingTest, SequenceThatDeactivatesItsOwnObjectEndsCleanly) {
   t.frames(4);
   EXPECT_EQ(s.after, 1);
   EXPECT_EQ(t.world().runningSequenceCount(), 0u);
+}
+
+enum class FaultyWay { Sequence, DelayedCall };
+Faulty& startFaulty(test::TestApp& t, FaultyWay way, bool bug) {
+  auto& f = t.world().create("F").addComponent<Faulty>();
+  f.bug = bug;
+  if (way == FaultyWay::Sequence)
+    f.startSequence(f.run());
+  else
+    f.callLater("Fail", 0.5);
+  return f;
+}
+
+TEST_F(TimingTest, MissingObjectInSequenceOrDelayedCallIsLoggedAndTheGameGoesOn) {
+  const struct {
+    FaultyWay way;
+    const char* logged;
+  } cases[] = {
+      {FaultyWay::Sequence, "Faulty sequence: "},
+      {FaultyWay::DelayedCall, "Faulty.Fail on \"F\": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    test::TestApp local{[](TypeRegistry& r) {
+      r.add<Caller>("Caller");
+      r.add<Faulty>("Faulty");
+    }};
+    auto& ticker = local.world().create("T").addComponent<Caller>();
+    ticker.callRepeating("Tick", 0.25, 0.25);
+    Faulty& f = startFaulty(local, c.way, false);
+    local.seconds(2);
+    EXPECT_EQ(f.reached, 0);  // the rest of the step is skipped
+    EXPECT_TRUE(local.logged(LogLevel::Error, c.logged));
+    EXPECT_EQ(local.world().runningSequenceCount(), 0u);
+    EXPECT_NEAR(ticker.calls, 8, 1);  // and every frame after it ran in full
+  }
+}
+
+TEST_F(TimingTest, BugInSequenceOrDelayedCallIsNotTurnedIntoALogLine) {
+  for (FaultyWay way : {FaultyWay::Sequence, FaultyWay::DelayedCall}) {
+    SCOPED_TRACE(way == FaultyWay::Sequence ? "sequence" : "delayed call");
+    test::TestApp local{[](TypeRegistry& r) { r.add<Faulty>("Faulty"); }};
+    Faulty& f = startFaulty(local, way, true);
+    EXPECT_THROW(local.seconds(1), std::logic_error);
+    EXPECT_EQ(f.reached, 0);
+    EXPECT_FALSE(local.logged(LogLevel::Error, "index 3"));
+    // The failed step is over: it is not run again on the next frames.
+    EXPECT_EQ(local.world().runningSequenceCount(), 0u);
+    EXPECT_NO_THROW(local.seconds(1));
+  }
 }
 
 TEST_F(TimingTest, PhysicsStepsFollowScaledTime) {
