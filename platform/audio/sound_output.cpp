@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,12 @@
 namespace mr {
 
 namespace {
+
+// ALSA prints its own lines straight to standard error while SDL probes for a device ("ALSA lib
+// pcm.c:2666: Unknown PCM default" and seven more on a machine with no sound card). SDL hands the
+// same reason back as its error, which the game reports in its one warning line, so ALSA's own
+// copies are dropped.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 constexpr int kChannels = 32;
 constexpr float kSilentDb = -80;
@@ -238,6 +245,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(App& app, const SoundOutputOption
     log.warning("Sound: no sound device (" + why + "): the game plays on silently");
     return nullptr;
   };
+  snd_lib_error_set_handler(&quietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
   if (Mix_OpenAudioDevice(options.sampleRate, AUDIO_S16SYS, 2, options.bufferFrames, nullptr, 0) != 0) {
     std::string why = Mix_GetError();

@@ -216,5 +216,20 @@ TEST(SoundDevice, WithoutADeviceTheGamePlaysOnSilentlyWithOneLogLine) {
   EXPECT_TRUE(s.isAudible());
 }
 
+TEST(SoundDevice, ADeviceThatCannotOpenLeavesNoAlsaLinesOnStandardError) {
+  // ALSA itself prints a few lines of its own for a device it cannot open; a player starting the
+  // game from a terminal on a machine without sound should see only the game's one warning.
+  test::TestApp t{registerAudioTypes};
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("AUDIODEV", "no_such_pcm", 1);
+  testing::internal::CaptureStderr();
+  auto output = SoundOutput::open(*t.app, {game::assetsFolder() / "audio"});
+  const std::string printed = testing::internal::GetCapturedStderr();
+  ::unsetenv("AUDIODEV");
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+  EXPECT_TRUE(t.logged(LogLevel::Warning, "Sound: no sound device ("));
+}
+
 }  // namespace
 }  // namespace mr
