@@ -130,7 +130,7 @@ class GameController : public Component {
   double levelStartedAt_ = -1;
   bool checkedContent_ = false;
   enum class Failure { TimeOver, GameOver, LevelOver };
-  void slideIn(const char* dialog, const char* completion);
+  void slideIn(const char* dialog, void (GameController::*completion)());
   void freezeOnArrival();
   void hidePauseDialog();
   void showFailure(Failure kind);

@@ -95,7 +95,7 @@ void GameController::PauseBtnUp() {
       .easing(ease::kInCubic)
       .loop(LoopType::None)
       .local()
-      .onComplete("EnableTimeScale", object())
+      .onComplete(&GameController::EnableTimeScale, object())
       .start();
 }
 

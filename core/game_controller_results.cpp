@@ -38,7 +38,7 @@ bool online(App& app) {
 
 }  // namespace
 
-void GameController::slideIn(const char* dialog, const char* completion) {
+void GameController::slideIn(const char* dialog, void (GameController::*completion)()) {
   Tweens::of(app())
       .moveTo(requireObject(world(), dialog), Axes::X, 0)
       .time(1)
@@ -84,9 +84,9 @@ void GameController::ShowLevelCompleteDialog() {
     }
     gm.go_Ui2DCamera->setActive(true);
     if (n == 10) {
-      slideIn("GameCompleteDialog", "ads1");
+      slideIn("GameCompleteDialog", &GameController::ads1);
     } else {
-      slideIn("LevelCompleteDialog", "ads1");
+      slideIn("LevelCompleteDialog", &GameController::ads1);
       app().store().setFlag(AppConstants::levelLockKey(n + 1), false);
       position->setActive(false);
       if (RateUs* rate = RateUs::instance().get()) rate->CheckForRateUs();
@@ -182,7 +182,7 @@ void GameController::showFailure(Failure kind) {
   slideIn(kind == Failure::TimeOver   ? "TimeOverDialog"
           : kind == Failure::GameOver ? "GameOverDialog"
                                       : "LevelOverDialog",
-          "ads");
+          &GameController::ads);
   position->setActive(false);
   if (!first) return;
   AnalyticsTessel::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelFailed,
@@ -223,7 +223,7 @@ void GameController::NextLevelBtnUp() {
       .time(0.5)
       .easing(ease::kInCubic)
       .local()
-      .onComplete("NextBtnActive", object())
+      .onComplete(&GameController::NextBtnActive, object())
       .start();
   app().time().setTimeScale(1);
 }

@@ -219,7 +219,7 @@ GameObject& levelselection::card(int k) {
   return *o;
 }
 
-void levelselection::slideCard(int k, float x, double time, const char* completion) {
+void levelselection::slideCard(int k, float x, double time, void (levelselection::*completion)()) {
   TweenBuilder b = Tweens::of(app()).moveTo(card(k), Axes::X, x).time(time).world();
   if (completion) b = std::move(b).onComplete(completion, object());
   std::move(b).start();
@@ -262,7 +262,7 @@ void levelselection::layout(int n) {
       slideCard(k, -10, 0);
   }
   slideCard(n - 1, -10, 0.5);
-  slideCard(n, 0, 1.0, n == 15 ? "stop2" : "stop");
+  slideCard(n, 0, 1.0, n == 15 ? &levelselection::stop2 : &levelselection::stop);
   ++a;
 }
 
@@ -288,7 +288,7 @@ void levelselection::next1() {
   }
   if (j < 0 || j > 13) return;
   slideCard(j + 1, -10, 0.5);
-  slideCard(j + 2, 0, 1.0, j == 13 ? "stop2" : "stop");
+  slideCard(j + 2, 0, 1.0, j == 13 ? &levelselection::stop2 : &levelselection::stop);
   ++a;
 }
 
@@ -303,7 +303,7 @@ void levelselection::back1() {
   i = j - 1;
   if (j < 1 || j > 14) return;
   slideCard(j, 0, 0.5);
-  slideCard(j + 1, 10, 1.0, j == 1 ? "stop1" : "stop");
+  slideCard(j + 1, 10, 1.0, j == 1 ? &levelselection::stop1 : &levelselection::stop);
 }
 
 void levelselection::select(int pNum) {

@@ -95,7 +95,7 @@ class levelselection : public Component {
 
  private:
   void layout(int n);
-  void slideCard(int k, float x, double time, const char* completion = nullptr);
+  void slideCard(int k, float x, double time, void (levelselection::*completion)() = nullptr);
   void setCardButtons(bool enabled);
   int i = 0;
   int a = 0;

@@ -50,7 +50,7 @@ void SelectionScene::animate(int from, int to, bool playing) {
 
 // Scrolls the strip so that card `pNum` is centred. The place follows from the card rather than
 // from where the strip stands, so a press during the slide-in still lands on a card.
-void SelectionScene::scroll(const char* completion) {
+void SelectionScene::scroll(void (SelectionScene::*completion)()) {
   GameObject& strip = requireObject(world(), "Item");
   Tweens::of(app())
       .moveTo(strip, Vec3{-kCardSpacing * static_cast<float>(pNum - 1), 0, 0}, Axes::XY)
@@ -67,7 +67,7 @@ void SelectionScene::nextB() {
   show(play, "play", false);
   show(backlev, "backlev", false);
   ++pNum;
-  scroll("finals");
+  scroll(&SelectionScene::finals);
   show(next, "next", false);
   show(back, "back", false);
   animate(1, 8, true);
@@ -101,7 +101,7 @@ void SelectionScene::backb() {
   --pNum;
   show(next, "next", false);
   show(back, "back", false);
-  scroll("final");
+  scroll(&SelectionScene::final);
   animate(1, 8, true);
 }
 

@@ -37,7 +37,7 @@ class SelectionScene : public Component {
   static void describe(TypeBuilder<SelectionScene>& t);
 
  private:
-  void scroll(const char* completion);
+  void scroll(void (SelectionScene::*completion)());
   void animate(int from, int to, bool playing);
   void show(const ObjectRef& o, const char* field, bool shown);
   int pNum = 1;               // the centred level, 1 to 8

@@ -306,7 +306,7 @@ void tagScrript::update() {
       .scaleTo(*label, Vec3::one())
       .time(1)
       .easing(ease::kLinear)
-      .onComplete("hidetags", object())
+      .onComplete(&tagScrript::hidetags, object())
       .start();
   gm.firsttimetag = false;
 }

@@ -56,7 +56,11 @@ void moveup::start() {
   GameObject* rig = fieldOrReport(*this, win, "win");
   if (!rig) return;
   // The rig's moves keep the facility's default easing.
-  Tweens::of(app()).moveTo(*rig, Axes::Y, kRigUp).time(kRigSeconds).onComplete("stop2", object()).start();
+  Tweens::of(app())
+      .moveTo(*rig, Axes::Y, kRigUp)
+      .time(kRigSeconds)
+      .onComplete(&moveup::stop2, object())
+      .start();
 }
 
 void moveup::stop2() {
@@ -82,7 +86,11 @@ void moveup::Down() {
   if (GameObject* cam = fieldOrReport(*this, camer, "camer")) cam->setActive(true);
   GameObject* rig = fieldOrReport(*this, win, "win");
   if (!rig) return;
-  Tweens::of(app()).moveTo(*rig, Axes::Y, kRigDown).time(kRigSeconds).onComplete("stop3", object()).start();
+  Tweens::of(app())
+      .moveTo(*rig, Axes::Y, kRigDown)
+      .time(kRigSeconds)
+      .onComplete(&moveup::stop3, object())
+      .start();
 }
 
 void moveup::stop3() {
@@ -151,7 +159,7 @@ void animation_drop_garbage::start() {
       .delay(0.1)
       .easing(ease::kLinear)
       .local()
-      .onComplete("drop2", object())
+      .onComplete(&animation_drop_garbage::drop2, object())
       .start();
 }
 

@@ -148,13 +148,13 @@ void SwingPair::start() {
   startMoving();
 }
 void SwingPair::startMoving() {
-  go(upLeg(), "moveDown");
+  go(upLeg(), &SwingPair::moveDown);
 }
 void SwingPair::moveDown() {
-  go(downLeg(), "startMoving");
+  go(downLeg(), &SwingPair::startMoving);
 }
 
-void SwingPair::go(const SwingLeg& leg, const char* next) {
+void SwingPair::go(const SwingLeg& leg, void (SwingPair::*next)()) {
   Tweens::of(app())
       .tween(object(), kind_, TweenMode::To, axis_, Vec3{leg.target, leg.target, leg.target})
       .speed(leg.speed)

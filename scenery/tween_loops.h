@@ -130,12 +130,11 @@ class SwingPair : public Component {
   virtual SwingLeg downLeg() const = 0;
   template <class T>
   static void describeSwing(TypeBuilder<T>& t) {
-    t.method("startMoving", static_cast<void (T::*)()>(&T::startMoving))
-        .method("moveDown", static_cast<void (T::*)()>(&T::moveDown));
+    t.method("startMoving", &SwingPair::startMoving).method("moveDown", &SwingPair::moveDown);
   }
 
  private:
-  void go(const SwingLeg& leg, const char* next);
+  void go(const SwingLeg& leg, void (SwingPair::*next)());
   TweenKind kind_;
   Axes axis_;
 };

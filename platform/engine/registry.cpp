@@ -82,6 +82,20 @@ const TypeInfo* TypeRegistry::find(const std::type_info& type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
+const std::string* TypeRegistry::methodName(const MethodKey& method) const {
+  auto in = [&](const TypeInfo& t) -> const std::string* {
+    for (const MethodInfo& m : t.methods)
+      if (m.is && m.is(method)) return &m.name;
+    return nullptr;
+  };
+  // The declaring class first; a base class's method is registered by the classes built on it.
+  if (const TypeInfo* t = find(method.owner()))
+    if (const std::string* name = in(*t)) return name;
+  for (const auto& t : types_)
+    if (const std::string* name = in(*t)) return name;
+  return nullptr;
+}
+
 const TypeInfo& TypeRegistry::infoFor(const std::type_info& type) const {
   if (const TypeInfo* t = find(type)) return *t;
   auto it = anonymousByType_.find(std::type_index(type));

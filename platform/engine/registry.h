@@ -17,6 +17,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/field_traits.h"
+#include "platform/engine/method_key.h"
 #include "platform/engine/object.h"
 #include "platform/engine/value.h"
 
@@ -38,6 +39,8 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(void* self, const Value& argument)> invoke;
+  // Whether `key` names this method's member function (methods without an argument only).
+  std::function<bool(const MethodKey& key)> is;
 };
 
 struct TypeInfo {
@@ -119,21 +122,24 @@ class TypeBuilder {
     return *this;
   }
 
-  // Methods with no argument or one int, float, bool or string argument. A return value is dropped;
-  // a method returning a Sequence starts it on the component.
-  template <class R>
-  TypeBuilder& method(std::string name, R (T::*fn)()) {
-    return addMethod(std::move(name), ArgKind::None, [fn](void* self, const Value&) {
+  // Methods with no argument or one int, float, bool or string argument, of the class or of a base
+  // class. A return value is dropped; a method returning a Sequence starts it on the component.
+  template <class B, class R>
+  requires std::is_base_of_v<B, T> TypeBuilder& method(std::string name, R (B::*fn)()) {
+    // A base class's method is named by C++ code as the base's member or as this class's.
+    auto is = [fn](const MethodKey& key) { return key.is(fn) || key.is(static_cast<R (T::*)()>(fn)); };
+    auto invoke = [fn](void* self, const Value&) {
       T* t = static_cast<T*>(self);
       if constexpr (std::is_same_v<R, Sequence>) {
         t->startSequence((t->*fn)());
       } else {
         (void)(t->*fn)();
       }
-    });
+    };
+    return addMethod(std::move(name), ArgKind::None, invoke, is);
   }
-  template <class R, class A>
-  TypeBuilder& method(std::string name, R (T::*fn)(A)) {
+  template <class B, class R, class A>
+  requires std::is_base_of_v<B, T> TypeBuilder& method(std::string name, R (B::*fn)(A)) {
     using D = std::decay_t<A>;
     constexpr ArgKind kind = std::is_same_v<D, bool>          ? ArgKind::Bool
                              : std::is_integral_v<D>          ? ArgKind::Int
@@ -174,9 +180,10 @@ class TypeBuilder {
     info_.fields.push_back(std::move(f));
   }
   template <class Fn>
-  TypeBuilder& addMethod(std::string name, ArgKind kind, Fn fn) {
+  TypeBuilder& addMethod(std::string name, ArgKind kind, Fn fn,
+                         std::function<bool(const MethodKey&)> is = {}) {
     info_.methodIndex[name] = info_.methods.size();
-    info_.methods.push_back({std::move(name), kind, std::move(fn)});
+    info_.methods.push_back({std::move(name), kind, std::move(fn), std::move(is)});
     return *this;
   }
   TypeInfo& info_;
@@ -217,6 +224,9 @@ class TypeRegistry {
 
   const TypeInfo* find(std::string_view name) const;
   const TypeInfo* find(const std::type_info& type) const;
+  // The name by which the method C++ code names by member pointer is called; null when no class
+  // registers it to be called by name.
+  const std::string* methodName(const MethodKey& method) const;
   // The type of a component created in code, registering an empty one for unregistered classes.
   const TypeInfo& infoFor(const std::type_info& type) const;
   std::unique_ptr<Component> create(std::string_view name) const;

@@ -214,9 +214,19 @@ TweenBuilder TweenBuilder::space(Space space) && {
   request_.space = space;
   return std::move(*this);
 }
-TweenBuilder TweenBuilder::onComplete(std::string method, ObjectArg target) && {
-  request_.onComplete = std::move(method);
-  request_.onCompleteTarget = target.ref();
+TweenBuilder TweenBuilder::onComplete(MethodKey method, ObjectArg target) && {
+  const TypeRegistry& types = tweens_->app_.types();
+  if (const std::string* name = types.methodName(method)) {
+    request_.onComplete = *name;
+    request_.onCompleteTarget = target.ref();
+    return std::move(*this);
+  }
+  const GameObject* o = request_.object.get();
+  const TypeInfo* owner = types.find(method.owner());
+  tweens_->app_.log().error("tween of \"" + (o ? o->name() : std::string("?")) +
+                            "\": its completion, a method of " +
+                            (owner ? owner->name : std::string("an unregistered class")) +
+                            ", is not registered to be called by name; the tween runs without it");
   return std::move(*this);
 }
 TweenBuilder TweenBuilder::realTime(bool on) && {

@@ -4,7 +4,8 @@
 //   auto& tweens = Tweens::of(app());
 //   tweens.rotateTo(object(), Axes::Z, -1080).speed(250).loop(LoopType::Loop).local().start();
 //   tweens.moveTo(world().find("PauseDialog"), Axes::X, 0)
-//       .time(0).easing("easeInCubic").local().onComplete("EnableTimeScale", object()).start();
+//       .time(0).easing(ease::kInCubic).local().onComplete(&GameController::EnableTimeScale,
+//       object()).start();
 //
 // The rules game code relies on:
 // - A tween of one axis changes only that axis (of the local or world values, by its space); the
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/method_key.h"
 #include "platform/engine/object.h"
 #include "platform/math/math.h"
 #include "platform/tween/easing.h"
@@ -71,8 +73,11 @@ struct TweenRequest {
   std::string easing = kDefaultEasing.c_str();
   LoopType loop = LoopType::None;
   Space space = Space::World;
-  std::string onComplete;      // method called by name when the tween ends (or a loop comes round)
-  ObjectRef onCompleteTarget;  // whose components get it; the tweened object when left empty
+  // The method called by name when the tween ends (or a loop comes round), on every component of
+  // onCompleteTarget that has one of that name; a name none has is a logged error then. C++ code
+  // names it by member pointer (TweenBuilder::onComplete); a name from data is set here as it is.
+  std::string onComplete;
+  ObjectRef onCompleteTarget;  // the tweened object when left empty
   bool realTime = false;       // counts real time instead of scaled time
 
   friend bool operator==(const TweenRequest&, const TweenRequest&) = default;
@@ -137,7 +142,10 @@ class [[nodiscard]] TweenBuilder {
   TweenBuilder space(Space space) &&;
   TweenBuilder local() && { return std::move(*this).space(Space::Local); }
   TweenBuilder world() && { return std::move(*this).space(Space::World); }
-  TweenBuilder onComplete(std::string method, ObjectArg target = nullptr) &&;
+  // The completion, named by member pointer so that a misspelt one does not build:
+  // .onComplete(&moveup::stop2, object()). `target` is the tweened object when left out. A method
+  // that no class registers to be called by name is a logged error, and the tween has none.
+  TweenBuilder onComplete(MethodKey method, ObjectArg target = nullptr) &&;
   TweenBuilder realTime(bool on = true) &&;
 
   TweenHandle start() &&;
@@ -232,6 +240,7 @@ class Tweens final {
 
  private:
   friend class TweenHandle;
+  friend class TweenBuilder;   // resolves completions through the app's type registry
   friend class TweenFacility;  // the frame loop's and the world's side, in tween.cpp
   friend struct TweenObjectState;
   struct Running;

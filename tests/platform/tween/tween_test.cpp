@@ -30,6 +30,16 @@ struct OtherRecorder : Component {
   static void describe(TypeBuilder<OtherRecorder>& t) { t.method("Done", &OtherRecorder::Done); }
 };
 
+// A completion declared by a base class and registered by the class built on it.
+struct Ending : Component {
+  int ended = 0;
+  void Ended() { ++ended; }
+  void NotByName() { ++ended; }  // a method of the class that is not registered to be called by name
+};
+struct Ender : Ending {
+  static void describe(TypeBuilder<Ender>& t) { t.method("Ended", &Ending::Ended); }
+};
+
 // Two tweens that call each other, as the scenery's swinging pairs do: startMoving goes up after a
 // delay, its completion calls moveDown, whose completion calls startMoving again.
 struct Swing : Component {
@@ -38,9 +48,9 @@ struct Swing : Component {
   float up = 0, down = 0, speed = 1;
   double upDelay = 0;
   void start() override { startMoving(); }
-  void startMoving() { go(up, upDelay, "moveDown"); }
-  void moveDown() { go(down, 0, "startMoving"); }
-  void go(float v, double delay, const char* next) {
+  void startMoving() { go(up, upDelay, &Swing::moveDown); }
+  void moveDown() { go(down, 0, &Swing::startMoving); }
+  void go(float v, double delay, void (Swing::*next)()) {
     Tweens::of(app())
         .tween(object(), kind, TweenMode::To, axis, Vec3{v, v, v})
         .speed(speed)
@@ -76,7 +86,11 @@ struct Chain : Component {
   void Pong() { next(0); }
   void next(float x) {
     ++steps;
-    Tweens::of(app()).moveTo(object(), Axes::X, x).time(0).onComplete(x > 0 ? "Pong" : "Ping").start();
+    Tweens::of(app())
+        .moveTo(object(), Axes::X, x)
+        .time(0)
+        .onComplete(x > 0 ? &Chain::Pong : &Chain::Ping)
+        .start();
   }
   static void describe(TypeBuilder<Chain>& t) { t.method("Ping", &Chain::Ping).method("Pong", &Chain::Pong); }
 };
@@ -103,6 +117,7 @@ struct TweenTest : ::testing::Test {
     r.add<EveryFrame>("EveryFrame");
     r.add<Chain>("Chain");
     r.add<SelfDestroyer>("SelfDestroyer");
+    r.add<Ender>("Ender");
   }};
   Tweens& tweens() { return Tweens::of(*t.app); }
   void run(double seconds) { t.frames(static_cast<int>(std::lround(seconds / kDt)), kDt); }
@@ -344,7 +359,7 @@ TEST_F(TweenTest, CompletionCallsTheMethodByNameOnTheTargetsComponents) {
   GameObject& controller = make("Controller");
   auto& rec = controller.addComponent<Recorder>();
   auto& also = controller.addComponent<OtherRecorder>();
-  tweens().moveTo(o, Axes::X, 1).time(1).onComplete("Done", controller).start();
+  tweens().moveTo(o, Axes::X, 1).time(1).onComplete(&Recorder::Done, controller).start();
   run(1 - kDt);
   EXPECT_TRUE(rec.doneAt.empty());
   run(kDt);
@@ -358,17 +373,61 @@ TEST_F(TweenTest, CompletionCallsTheMethodByNameOnTheTargetsComponents) {
 TEST_F(TweenTest, WithoutATargetTheTweenedObjectIsCalled) {
   GameObject& o = make("O");
   auto& rec = o.addComponent<Recorder>();
-  tweens().scaleTo(o, Vec3{2, 2, 2}).time(0.5).onComplete("Other").start();
+  tweens().scaleTo(o, Vec3{2, 2, 2}).time(0.5).onComplete(&Recorder::Other).start();
   run(0.5);
   EXPECT_EQ(rec.other, 1);
+}
+
+TEST_F(TweenTest, ACompletionNamedAsTheBaseClassOrTheDerivedClassMemberIsCalledByItsName) {
+  GameObject& o = make("O");
+  auto& ender = o.addComponent<Ender>();
+  tweens().moveTo(o, Axes::X, 1).time(0.25).onComplete(&Ending::Ended).start();
+  tweens()
+      .rotateTo(o, Axes::Y, 10)
+      .time(0.25)
+      .onComplete(static_cast<void (Ender::*)()>(&Ender::Ended))
+      .start();
+  run(0.5);
+  EXPECT_EQ(ender.ended, 2);
+  EXPECT_FALSE(t.logged(LogLevel::Error, "tween"));
+}
+
+TEST_F(TweenTest, ACompletionNotRegisteredByNameIsLoggedAtTheRequestAndTheTweenRunsWithoutIt) {
+  GameObject& o = make("Lift");
+  auto& ender = o.addComponent<Ender>();
+  const struct {
+    MethodKey method;
+    const char* logged;
+  } cases[] = {
+      {&Ending::NotByName, "a method of an unregistered class"},
+      {static_cast<void (Ender::*)()>(&Ender::NotByName), "a method of Ender"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    t.app->log().clear();
+    o.setLocalPosition({});
+    TweenHandle h = tweens().moveTo(o, Axes::X, 1).time(0.25).onComplete(c.method).start();
+    EXPECT_TRUE(h);
+    EXPECT_TRUE(t.logged(LogLevel::Error, std::string("tween of \"Lift\": its completion, ") + c.logged +
+                                              ", is not registered to be called by name"));
+    run(0.5);
+    EXPECT_NEAR(o.position().x, 1, 1e-5);
+    EXPECT_EQ(ender.ended, 0);
+  }
 }
 
 TEST_F(TweenTest, AnUnknownMethodOrAVanishedTargetIsLoggedAndTheTweenStillEnds) {
   GameObject& o = make("O");
   o.addComponent<Recorder>();
   GameObject& gone = make("Gone");
-  TweenHandle a = tweens().moveTo(o, Axes::X, 1).time(0.25).onComplete("Nope").start();
-  TweenHandle b = tweens().rotateTo(o, Axes::Y, 10).time(0.25).onComplete("Done", gone).start();
+  TweenRequest unknown;  // as a scene file would ask, by a name
+  unknown.object = o.ref();
+  unknown.axes = Axes::X;
+  unknown.value = {1, 1, 1};
+  unknown.time = 0.25;
+  unknown.onComplete = "Nope";
+  TweenHandle a = tweens().start(unknown);
+  TweenHandle b = tweens().rotateTo(o, Axes::Y, 10).time(0.25).onComplete(&Recorder::Done, gone).start();
   t.world().destroy(gone);
   run(0.5);
   EXPECT_FALSE(a);
@@ -381,7 +440,7 @@ TEST_F(TweenTest, AnUnknownMethodOrAVanishedTargetIsLoggedAndTheTweenStillEnds) 
 TEST_F(TweenTest, ALoopingTweenCallsItsCompletionEachTimeARunEnds) {
   GameObject& o = make("O");
   auto& rec = o.addComponent<Recorder>();
-  tweens().moveTo(o, Axes::X, 1).time(1).loop(LoopType::PingPong).onComplete("Done").start();
+  tweens().moveTo(o, Axes::X, 1).time(1).loop(LoopType::PingPong).onComplete(&Recorder::Done).start();
   run(2.5);
   EXPECT_EQ(rec.doneAt.size(), 2u);
 }
@@ -398,7 +457,7 @@ TEST_F(TweenTest, AZeroLengthTweenCompletesInTheFrameItIsAskedForEvenWhileInacti
       .time(0)
       .easing("easeInCubic")
       .local()
-      .onComplete("Done", controller)
+      .onComplete(&Recorder::Done, controller)
       .start();
   run(1);
   EXPECT_TRUE(rec.doneAt.empty());  // held while the dialog is inactive
@@ -445,7 +504,7 @@ TEST_F(TweenTest, TheSameRequestMadeAgainGivesTheRunningTweenAndKeepsItsTiming) 
         .time(1)
         .easing("easeInCubic")
         .local()
-        .onComplete("Done")
+        .onComplete(&Recorder::Done)
         .start();
   };
   TweenHandle first = slide();
@@ -463,7 +522,8 @@ TEST_F(TweenTest, TheSameRequestMadeAgainGivesTheRunningTweenAndKeepsItsTiming) 
 TEST_F(TweenTest, ADifferentRequestReplacesTheRunningTweenOfThatKindOnly) {
   GameObject& o = make("O");
   auto& rec = o.addComponent<Recorder>();
-  TweenHandle move = tweens().moveTo(o, Axes::X, 10).time(1).easing("linear").onComplete("Done").start();
+  TweenHandle move =
+      tweens().moveTo(o, Axes::X, 10).time(1).easing("linear").onComplete(&Recorder::Done).start();
   TweenHandle turn = tweens().rotateTo(o, Axes::Y, 90).time(1).easing("linear").start();
   run(0.5);
   TweenHandle other =
@@ -595,7 +655,8 @@ TEST_F(TweenTest, ADurationSetBeforeTheStartIsTakenThenAndABadOneIsRefused) {
 TEST_F(TweenTest, StopEndsWithoutTheCompletionCall) {
   GameObject& o = make("O");
   auto& rec = o.addComponent<Recorder>();
-  TweenHandle h = tweens().moveTo(o, Axes::X, 10).time(1).easing("linear").onComplete("Done").start();
+  TweenHandle h =
+      tweens().moveTo(o, Axes::X, 10).time(1).easing("linear").onComplete(&Recorder::Done).start();
   tweens().scaleTo(o, Vec3{2, 2, 2}).time(1).start();
   run(0.5);
   h.stop();
@@ -774,7 +835,7 @@ TEST_F(TweenTest, AnObjectDestroyedByItsOwnCompletionCallIsNoTrouble) {
   GameObject& o = make("O");
   o.addComponent<SelfDestroyer>();
   GameObject& other = make("Other");
-  tweens().moveTo(o, Axes::X, 1).time(0.25).onComplete("Gone").start();
+  tweens().moveTo(o, Axes::X, 1).time(0.25).onComplete(&SelfDestroyer::Gone).start();
   tweens().moveTo(other, Axes::X, 1).time(1).easing("linear").start();
   run(0.5);
   EXPECT_EQ(t.world().find("O"), nullptr);
@@ -803,7 +864,7 @@ TEST_F(TweenTest, ScaleToByAndAddInLocalAndWorldSpace) {
   GameObject& label = make("tag1");
   label.setLocalScale({0, 0, 0});
   auto& rec = label.addComponent<Recorder>();
-  tweens().scaleTo(label, Vec3::one()).time(1).easing("linear").onComplete("Done").start();
+  tweens().scaleTo(label, Vec3::one()).time(1).easing("linear").onComplete(&Recorder::Done).start();
   run(0.5);
   EXPECT_NEAR(label.localScale().y, 0.5, 1e-4);
   run(0.5);
