@@ -208,6 +208,7 @@ void GameController::ButtonControls() {
   auto* car = position->getComponent<CarController>();
   if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
   car->steeringWheel = false;
+  car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(true);
   ControllerButton->setActive(false);
 }
@@ -216,6 +217,7 @@ void GameController::SteeringControl() {
   auto* car = position->getComponent<CarController>();
   if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
   car->steeringWheel = true;
+  car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(false);
   ControllerButton->setActive(true);
 }

@@ -212,6 +212,10 @@ void CarController::onDisable() {
 }
 
 void CarController::update() {
+  showControlSet();
+}
+
+void CarController::showControlSet() {
   if (!wheelControls && !buttonControls) return;
   if (player(world()) != this) return;
   auto show = [](const ObjectRef& ref, bool on) {

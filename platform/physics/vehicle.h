@@ -106,6 +106,9 @@ class CarController : public Component {
   void onDisable() override;
   void update() override;
   void applyControls(double step);  // the facility's side: once per physics step
+  // Shows the control set of the steering mode (every frame, and at once when the mode switches,
+  // so that the set changes on the frame its button was pressed).
+  void showControlSet();
 
  private:
   void rightIfUpsideDown(double step);
