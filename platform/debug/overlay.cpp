@@ -149,9 +149,9 @@ void DebugOverlay::setVisible(bool visible) {
     ImGui_ImplOpenGL3_Init("#version 330 core");
   }
   visible_ = visible;
-  // Hidden, the overlay does not even look at the events.
+  // Hidden, the overlay does not even look at the events; shown, it sees them before the game.
   if (visible_)
-    window_.addEventHandler(this);
+    window_.addEventHandler(this, true);
   else
     window_.removeEventHandler(this);
 }
@@ -161,14 +161,15 @@ bool DebugOverlay::handleEvent(const SDL_Event& event) {
   ImGui::SetCurrentContext(impl_->context);
   ImGui_ImplSDL2_ProcessEvent(&event);
   const ImGuiIO& io = ImGui::GetIO();
+  // What the overlay wants (a click on its window, typing in its field) the game does not see. A
+  // key or button let go reaches the game as well: it may have gone down before the overlay wanted
+  // it, and the game would hold it for ever.
   switch (event.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
       return io.WantCaptureMouse;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
     case SDL_TEXTINPUT:
       return io.WantCaptureKeyboard;
     default:

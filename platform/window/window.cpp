@@ -100,8 +100,9 @@ bool Window::overlayToggled() {
   return t;
 }
 
-void Window::addEventHandler(WindowEventHandler* handler) {
-  if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) handlers_.push_back(handler);
+void Window::addEventHandler(WindowEventHandler* handler, bool first) {
+  if (std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end()) return;
+  handlers_.insert(first ? handlers_.begin() : handlers_.end(), handler);
 }
 
 void Window::removeEventHandler(WindowEventHandler* handler) {

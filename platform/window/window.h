@@ -52,7 +52,9 @@ class Window {
   bool closeRequested() const { return closeRequested_; }
   // True once per F1 press since the last call.
   bool overlayToggled();
-  void addEventHandler(WindowEventHandler* handler);
+  // `first`: before the handlers already added (the debug overlay takes what it wants before the
+  // game sees it).
+  void addEventHandler(WindowEventHandler* handler, bool first = false);
   void removeEventHandler(WindowEventHandler* handler);
 
   // The drawable size in pixels.
