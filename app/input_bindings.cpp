@@ -11,6 +11,9 @@ using K = InputActionKind;
 // The ship's lever from its fast end: full ahead, half, slow, stop (the handbrake band), astern.
 const std::vector<float> kLeverStops = {0.09f, 0.225f, 0.375f, 0.55f, 0.75f};
 
+// Which of the car's two steering sets a row works with.
+enum class Mode { Any, Wheel, Buttons };
+
 bool wheelMode(App& app) {
   const CarController* car = CarController::player(app.world());
   return car && car->steeringWheel;
@@ -19,96 +22,85 @@ bool buttonMode(App& app) {
   return !wheelMode(app);
 }
 
-InputBinding press(std::vector<std::string> inputs, std::vector<std::string> targets, std::string what) {
-  InputBinding b;
-  b.inputs = std::move(inputs);
-  b.kind = K::Press;
-  b.targets = std::move(targets);
-  b.what = std::move(what);
-  return b;
-}
+// One row of the table. `value` is a lever row's direction or a wheel key's turn; `keys` and
+// `pad` are the help's names for the inputs when they are not their own.
+struct Row {
+  K kind;
+  std::vector<std::string> inputs;
+  std::vector<std::string> targets;
+  std::string what;
+  float value = 0;
+  Mode mode = Mode::Any;
+  std::string keys = {}, pad = {};
+};
 
-InputBinding hold(std::vector<std::string> inputs, std::vector<std::string> targets, std::string what,
-                  std::function<bool(App&)> when = {}) {
-  InputBinding b = press(std::move(inputs), std::move(targets), std::move(what));
-  b.kind = K::Hold;
-  b.when = std::move(when);
-  return b;
-}
-
-InputBinding lever(std::vector<std::string> inputs, float direction, std::string what) {
-  InputBinding b = press(std::move(inputs), {"Lever"}, std::move(what));
-  b.kind = K::StepSlider;
-  b.value = direction;
-  b.stops = kLeverStops;
-  return b;
-}
-
-InputBinding wheel(std::vector<std::string> inputs, float direction, std::string what) {
-  InputBinding b = press(std::move(inputs), {"SteeringWheelControl"}, std::move(what));
-  b.kind = K::Steer;
-  b.value = direction;
-  b.when = wheelMode;
-  return b;
-}
-
-InputBinding plain(std::vector<std::string> inputs, InputActionKind kind, std::string what) {
-  InputBinding b;
-  b.inputs = std::move(inputs);
-  b.kind = kind;
-  b.what = std::move(what);
-  return b;
-}
-
-InputBinding focus(std::vector<std::string> inputs, InputActionKind kind) {
-  InputBinding b = plain(std::move(inputs), kind, "Move the focus");
-  b.keysLabel = "Arrows";
-  b.padLabel = "D-pad";
-  return b;
+// In the order they are tried: the first row whose control a finger could reach acts.
+const std::vector<Row>& rows() {
+  const std::vector<std::string> back = {"ResumeBtn",  "NotNowBtn",      "NoBtn",        "OkBtn",
+                                         "SettingsOk", "PrivacyOkayBtn", "PolicyAccept", "QuitNo",
+                                         "PauseBtn",   "BackToMenu",     "MenuBtn",      "Exit"};
+  // clang-format off
+  static const std::vector<Row> kRows = {
+      // Dialogs first: Esc and B close what is on top, pause a level, go back, and on the main
+      // menu ask whether to quit.
+      {K::Press,      {"Escape", "Pad B"},                       back,                                   "Pause / back"},
+      {K::Press,      {"Pad Start"},                             {"ResumeBtn", "PauseBtn"},              "Pause / resume"},
+      // The ship's lever, the car's pedals, the motorbike's and the tricycle's buttons.
+      {K::StepSlider, {"Up", "W", "Pad Right Trigger"},          {"Lever"},                              "Lever ahead", -1},
+      {K::StepSlider, {"Down", "S", "Pad Left Trigger"},         {"Lever"},                              "Lever astern", +1},
+      {K::Hold,       {"Up", "W", "Pad Right Trigger"},          {"Forward", "TricycleForward", "Gas"},  "Gas / forward"},
+      {K::Hold,       {"Down", "S", "Pad Left Trigger"},         {"Backward", "Brake"},                  "Brake / reverse"},
+      {K::Steer,      {"Left", "A"},                             {"SteeringWheelControl"},               "Steer left", -1, Mode::Wheel},
+      {K::Steer,      {"Right", "D"},                            {"SteeringWheelControl"},               "Steer right", +1, Mode::Wheel},
+      {K::Steer,      {"Pad Left Stick X"},                      {"SteeringWheelControl"},               "Steer left", 0, Mode::Wheel},
+      {K::Hold,       {"Left", "A", "Pad Left Stick Left"},      {"Left", "TricycleLeft", "SteerLeft"},  "Steer left", 0, Mode::Buttons},
+      {K::Hold,       {"Right", "D", "Pad Left Stick Right"},    {"Right", "TricycleRight", "SteerRight"}, "Steer right", 0, Mode::Buttons},
+      {K::Hold,       {"Space", "Pad X"},                        {"Handbrake"},                          "Handbrake"},
+      {K::Hold,       {"Left Shift", "Right Shift", "Pad Right Shoulder"}, {"Shift"},                    "Boost"},
+      // The buttons of play, each on its own key (the focus ring leaves them alone).
+      {K::Press,      {"R", "Pad Y"},                            {"refresh"},                            "Reset the car"},
+      {K::Press,      {"C", "Pad Left Shoulder"},                {"CameraButton"},                       "Camera"},
+      {K::Press,      {"M"},                                     {"SteeringButton", "ControllerButton"}, "Wheel / buttons"},
+      {K::Press,      {"V"},                                     {"WatchVideoBtn"},                      "Extra time for an advert"},
+      {K::Press,      {"F"},                                     {"FarmerWave"},                         "The farmer waves"},
+      // The focus ring.
+      {K::FocusUp,    {"Up", "Pad Up", "Pad Left Stick Up"},          {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},
+      {K::FocusDown,  {"Down", "Pad Down", "Pad Left Stick Down"},    {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},
+      {K::FocusLeft,  {"Left", "Pad Left", "Pad Left Stick Left"},    {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},
+      {K::FocusRight, {"Right", "Pad Right", "Pad Left Stick Right"}, {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},
+      {K::FocusNext,     {"Tab"},                                     {}, "Next / previous control"},
+      {K::FocusPrevious, {"Shift+Tab"},                               {}, "Next / previous control"},
+      {K::Confirm,    {"Return", "Keypad Enter", "Space", "Pad A"},   {}, "Press the focused button"},
+      {K::Help,       {"H", "Pad Back"},                              {}, "This help"},
+  };
+  // clang-format on
+  return kRows;
 }
 
 }  // namespace
 
 BindingTable inputBindings() {
   BindingTable t;
-  t.bindings = {
-      // Dialogs first: Esc and B close what is on top, pause a level, go back, and on the main
-      // menu ask whether to quit.
-      press({"Escape", "Pad B"},
-            {"ResumeBtn", "NotNowBtn", "NoBtn", "OkBtn", "SettingsOk", "PrivacyOkayBtn", "PolicyAccept",
-             "QuitNo", "PauseBtn", "BackToMenu", "MenuBtn", "Exit"},
-            "Pause / back"),
-      press({"Pad Start"}, {"ResumeBtn", "PauseBtn"}, "Pause / resume"),
-      // The ship's lever, the car's pedals, the motorbike's and the tricycle's buttons.
-      lever({"Up", "W", "Pad Right Trigger"}, -1, "Lever ahead"),
-      lever({"Down", "S", "Pad Left Trigger"}, +1, "Lever astern"),
-      hold({"Up", "W", "Pad Right Trigger"}, {"Forward", "TricycleForward", "Gas"}, "Gas / forward"),
-      hold({"Down", "S", "Pad Left Trigger"}, {"Backward", "Brake"}, "Brake / reverse"),
-      wheel({"Left", "A"}, -1, "Steer left"),
-      wheel({"Right", "D"}, +1, "Steer right"),
-      wheel({"Pad Left Stick X"}, 0, "Steer left"),
-      hold({"Left", "A", "Pad Left Stick Left"}, {"Left", "TricycleLeft", "SteerLeft"}, "Steer left",
-           buttonMode),
-      hold({"Right", "D", "Pad Left Stick Right"}, {"Right", "TricycleRight", "SteerRight"}, "Steer right",
-           buttonMode),
-      hold({"Space", "Pad X"}, {"Handbrake"}, "Handbrake"),
-      hold({"Left Shift", "Right Shift", "Pad Right Shoulder"}, {"Shift"}, "Boost"),
-      press({"R", "Pad Y"}, {"refresh"}, "Reset the car"),
-      press({"C", "Pad Left Shoulder"}, {"CameraSwitch"}, "Camera"),
-      press({"M"}, {"SteeringButton", "ControllerButton"}, "Wheel / buttons"),
-      // The focus ring.
-      focus({"Up", "Pad Up", "Pad Left Stick Up"}, K::FocusUp),
-      focus({"Down", "Pad Down", "Pad Left Stick Down"}, K::FocusDown),
-      focus({"Left", "Pad Left", "Pad Left Stick Left"}, K::FocusLeft),
-      focus({"Right", "Pad Right", "Pad Left Stick Right"}, K::FocusRight),
-      plain({"Tab"}, K::FocusNext, "Next / previous control"),
-      plain({"Shift+Tab"}, K::FocusPrevious, "Next / previous control"),
-      plain({"Return", "Keypad Enter", "Space", "Pad A"}, K::Confirm, "Press the focused button"),
-      plain({"H", "Pad Back"}, K::Help, "This help"),
-  };
-  t.focusFirst = {"OkButton", "ResumeBtn", "NextBtn",        "BtnPlay",    "PlayLevel",    "OkName",
-                  "QuitYes",  "AcceptBtn", "PrivacyOkayBtn", "SettingsOk", "PolicyAccept", "RateBtn",
-                  "YesBtn",   "OkBtn",     "ReplayBtn",      "PauseBtn"};
+  for (const Row& r : rows()) {
+    InputBinding b;
+    b.inputs = r.inputs;
+    b.kind = r.kind;
+    b.targets = r.targets;
+    b.value = r.value;
+    if (r.kind == K::StepSlider) b.stops = kLeverStops;
+    b.what = r.what;
+    b.keysLabel = r.keys;
+    b.padLabel = r.pad;
+    if (r.mode == Mode::Wheel) b.when = wheelMode;
+    if (r.mode == Mode::Buttons) b.when = buttonMode;
+    t.bindings.push_back(std::move(b));
+  }
+  t.focusFirst = {"OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",        "PlayLevel",
+                  "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn", "SettingsOk",
+                  "PolicyAccept", "RateBtn",   "YesBtn",    "OkBtn",          "ReplayBtn"};
+  t.playControls = {"PauseBtn",     "refresh",       "SteeringButton",       "ControllerButton",
+                    "CameraButton", "WatchVideoBtn", "SteeringWheelControl", "Lever",
+                    "FarmerWave"};
   t.onFocusLost = {"PauseBtn"};
   return t;
 }

@@ -336,8 +336,11 @@ void PlayerInput::text(const std::string& utf8) {
 std::vector<GameObject*> PlayerInput::focusables() {
   UiInput::LayoutHold hold(ui_);
   std::vector<GameObject*> out;
+  const std::vector<std::string>& play = table_.playControls;
   for (const UiNode& n : ui_.layout().nodes())
-    if (n.object && focusable(*n.object) && canReach(*n.object)) out.push_back(n.object);
+    if (n.object && focusable(*n.object) &&
+        std::find(play.begin(), play.end(), n.object->name()) == play.end() && canReach(*n.object))
+      out.push_back(n.object);
   return out;
 }
 

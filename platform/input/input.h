@@ -61,6 +61,10 @@ struct BindingTable {
   std::vector<InputBinding> bindings;  // in the order they are tried
   // The controls the focus ring starts on, the likeliest first ("OK" of a panel, "Next", "Play").
   std::vector<std::string> focusFirst;
+  // The controls of play (a level's HUD buttons, the wheel, the lever): each is worked by its own
+  // key or pad button, so the ring never stops on them, and Enter or the pad's A in play press
+  // nothing by accident.
+  std::vector<std::string> playControls;
   // Pressed when a pad goes away or the window loses the focus, if a finger could press it (pause).
   std::vector<std::string> onFocusLost;
 };

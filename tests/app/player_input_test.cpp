@@ -11,6 +11,7 @@
 #include "app/input_bindings.h"
 #include "app/registration.h"
 #include "core/game_manager.h"
+#include "platform/anim/camera.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
 #include "platform/input/input.h"
@@ -65,7 +66,7 @@ class PlayerInputTest : public ::testing::Test {
     tap("Return");
     ASSERT_FALSE(object("panel").activeSelf());
     frames(2);
-    EXPECT_EQ(focus(), "PauseBtn") << "in play the ring waits on the pause button";
+    EXPECT_EQ(focus(), "") << "in play the ring sits on nothing: the HUD's buttons have their own keys";
   }
 
   TypeRegistry types_;
@@ -102,10 +103,21 @@ TEST_F(PlayerInputTest, SteeringKeysHoldTheSteeringButtonsOrTurnTheWheelByTheCar
   EXPECT_TRUE(pedal("SteerLeft").pressed);
   input_->inputUp("Left");
   EXPECT_FALSE(pedal("SteerLeft").pressed);
-  // M presses the HUD's mode button that is on top: the buttons' one first, then the wheel's.
-  tap("M");
-  EXPECT_FALSE(object("PlayerCar").getComponent<CarController>()->steeringWheel);
-  tap("M");
+  // M presses the HUD's mode button on view, whose icon is the set it switches to: every press
+  // switches, and the icon and the controls on view always agree.
+  auto agree = [&](bool wheel) {
+    EXPECT_EQ(object("PlayerCar").getComponent<CarController>()->steeringWheel, wheel);
+    EXPECT_EQ(object("SteeringButton").activeInHierarchy(), !wheel) << "the wheel's icon offers the wheel";
+    EXPECT_EQ(object("ControllerButton").activeInHierarchy(), wheel)
+        << "the buttons' icon offers the buttons";
+    EXPECT_EQ(object("SteeringControls").activeInHierarchy(), wheel);
+    EXPECT_EQ(object("ButtonControlsGroup").activeInHierarchy(), !wheel);
+  };
+  agree(false);
+  for (bool wheel : {true, false, true}) {
+    tap("M");
+    agree(wheel);
+  }
   ASSERT_TRUE(object("PlayerCar").getComponent<CarController>()->steeringWheel);
   input_->inputDown("D");
   frames(1);
@@ -139,6 +151,55 @@ TEST_F(PlayerInputTest, EscapePausesAndResumesAndPausedControlsTakeNoKeys) {
   tap("Escape");
   EXPECT_FALSE(GameManager::Instance().pause);
   EXPECT_FALSE(object("PauseDialog").activeSelf());
+}
+
+TEST_F(PlayerInputTest, InPlayEnterAndThePadsAPressNothingAndTheRingLeavesTheHudAlone) {
+  startLevel(1);
+  done_.clear();
+  // The stick pushed up or sideways while steering, the D-pad and Tab: no button of play is taken.
+  input_->axis("Pad Left Stick Y", -1.0f);
+  input_->axis("Pad Left Stick Y", 0.0f);
+  for (const char* key : {"Pad Up", "Pad Right", "Tab", "Pad A", "Return"}) {
+    tap(key);
+    EXPECT_EQ(focus(), "") << key;
+    EXPECT_FALSE(GameManager::Instance().pause) << key << " paused the level";
+  }
+  EXPECT_TRUE(done_.empty());
+  // The pause button is still on its own keys, and the dialog it brings takes the ring.
+  tap("Pad Start");
+  EXPECT_TRUE(GameManager::Instance().pause);
+  frames(3);
+  EXPECT_EQ(focus(), "ResumeBtn");
+  tap("Pad A");
+  EXPECT_FALSE(GameManager::Instance().pause);
+  frames(3);
+  EXPECT_EQ(focus(), "");
+}
+
+TEST_F(PlayerInputTest, CSwitchesBetweenTheChaseViewAndTheFarViewOfTheLevel) {
+  startLevel(1);
+  auto view = [&] {
+    std::string drawn;
+    for (Camera* c : camerasOn(app_->world()))
+      if (c->drawsWorld) drawn = c->object().name();
+    return drawn;
+  };
+  EXPECT_EQ(view(), "ChaseView");
+  for (const char* expected : {"FarView", "ChaseView", "FarView"}) {
+    tap("C");
+    EXPECT_EQ(view(), expected);
+  }
+  // Both views ride on the chase camera, so the level's own cameras still take over from them.
+  object("DRVMainCamera").setActive(false);
+  object("CameraLevel1").setActive(true);
+  EXPECT_EQ(view(), "CameraLevel1");
+  // Paused, the camera button goes with the controls: C does nothing.
+  object("CameraLevel1").setActive(false);
+  object("DRVMainCamera").setActive(true);
+  tap("Escape");
+  ASSERT_TRUE(GameManager::Instance().pause);
+  tap("C");
+  EXPECT_EQ(view(), "FarView");
 }
 
 TEST_F(PlayerInputTest, UnknownKeysDoNothingAndARepeatedDownIsOneDown) {

@@ -29,6 +29,7 @@
 #include "platform/input/sdl_input.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/ui_input.h"
+#include "tests/desktop/shot.h"
 #include "tests/support/run_binary.h"
 
 extern char** environ;
@@ -87,6 +88,14 @@ class Game {
   // Keys go to the window that has the focus: the game's.
   void xdo(const std::string& what) { std::system(("xdotool " + what + " >/dev/null 2>&1").c_str()); }
   void key(const std::string& k) { xdo("key " + k); }
+  // The pointer at a point of the window (its pixels, from the top left).
+  void pointTo(int x, int y) {
+    xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+  }
+  void click(int x, int y) {
+    pointTo(x, y);
+    xdo("click 1");
+  }
   void down(const std::string& k) { xdo("keydown " + k); }
   void up(const std::string& k) { xdo("keyup " + k); }
   // Its exit status, or -1 when it has not ended within `seconds`.
@@ -173,6 +182,141 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
       std::hypot(b[0].get<double>() - a[0].get<double>(), b[2].get<double>() - a[2].get<double>());
   EXPECT_GT(metres, 3.0) << "Up held for two seconds drove the car from " << a << " to " << b;
   EXPECT_EQ(dumps[2]["data"]["pause"], true) << "Esc paused the level";
+}
+
+// Waits until the script has written `file` (its marker that the game is ready for the next key).
+bool waitFor(Game& game, const std::filesystem::path& file, double seconds = 120) {
+  for (int i = 0; i < seconds * 10 && !std::filesystem::exists(file) && game.running(); ++i) sleepFor(0.1);
+  sleepFor(0.3);  // the file is whole
+  return std::filesystem::exists(file);
+}
+
+// The script's start: level 1's instruction panel up (marker "panel.png"), then, once the test's
+// Enter has started the level, a second in play (marker "play.png").
+std::string levelOneInPlay(const ScratchDir& dir, const std::string& then) {
+  return R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+    {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
+    {"seconds": 1},
+    {"screenshot": ")" +
+         (dir.path() / "panel.png").string() + R"("},
+    {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
+    {"seconds": 1},
+    {"screenshot": ")" +
+         (dir.path() / "play.png").string() + R"("},
+    )" + then +
+         "]}";
+}
+
+TEST(KeyboardInWindowTest, CSwitchesTheDrawnViewToTheFarCameraAndBack) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  const auto far = dir.path() / "far.png", back = dir.path() / "back.png";
+  auto script = dir.write("camera.json", levelOneInPlay(dir, R"(
+    {"until": {"until": {"active": "FarView"}, "timeout": 120}},
+    {"seconds": 0.5},
+    {"screenshot": ")" + far.string() + R"("},
+    {"until": {"until": {"inactive": "FarView"}, "timeout": 120}},
+    {"seconds": 0.5},
+    {"screenshot": ")" + back.string() + R"("})"));
+  Game game(dir, {"--window", "--script", script.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, dir.path() / "panel.png")) << game.err();
+  game.key("Return");
+  ASSERT_TRUE(waitFor(game, dir.path() / "play.png")) << game.err();
+  game.key("c");
+  ASSERT_TRUE(waitFor(game, far)) << game.err();
+  game.key("c");
+  ASSERT_EQ(game.wait(120), 0) << game.err();
+
+  // The van's blue rear doors fill the middle of the chase view; from the far camera, higher and
+  // further back, they are a small patch; C again brings the chase view back.
+  auto doors = [](const std::filesystem::path& f) { return load(f).share(0.3, 0.45, 0.7, 0.9, vanBlue); };
+  const double chase = doors(dir.path() / "play.png"), away = doors(far), again = doors(back);
+  EXPECT_GT(chase, 0.15) << "the van from behind";
+  EXPECT_LT(away, chase / 3) << "the far view";
+  EXPECT_NEAR(again, chase, 0.05) << "the chase view again";
+}
+
+TEST(KeyboardInWindowTest, MAndAClickOnTheModeButtonSwitchTheSteeringSetTheIconOffers) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // After each press the icon on view offers the other set, and the set on view is the car's.
+  auto wheel = [](bool on) {
+    const std::string icon = on ? "ControllerButton" : "SteeringButton";
+    const std::string other = on ? "SteeringButton" : "ControllerButton";
+    return R"({"until": {"until": {"active": ")" + icon + R"("}, "timeout": 120}},
+      {"expect": {"all": [{"inactive": ")" +
+           other + R"("},
+        {")" +
+           std::string(on ? "active" : "inactive") + R"(": "SteeringControls"},
+        {")" +
+           std::string(on ? "inactive" : "active") + R"(": "ButtonControlsGroup"},
+        {"field": {"object": "PlayerCar", "component": "CarController", "field": "steeringWheel", "value": )" +
+           std::string(on ? "true" : "false") + "}}]}}";
+  };
+  const auto wheelShot = dir.path() / "wheel.png", buttonsShot = dir.path() / "buttons.png";
+  auto script =
+      dir.write("mode.json",
+                levelOneInPlay(dir, wheel(false) + ", " + wheel(true) +
+                                        R"(, {"seconds": 0.5}, {"screenshot": ")" + wheelShot.string() +
+                                        R"("}, )" + wheel(false) + R"(, {"seconds": 0.5}, {"screenshot": ")" +
+                                        buttonsShot.string() + R"("}, )" + wheel(true)));
+  Game game(dir, {"--window", "--script", script.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, dir.path() / "panel.png")) << game.err();
+  game.key("Return");
+  ASSERT_TRUE(waitFor(game, dir.path() / "play.png")) << game.err();
+  game.key("m");
+  ASSERT_TRUE(waitFor(game, wheelShot)) << game.err();
+  // The mode button stands in the HUD's top row, the third from the right.
+  game.click(1000, 110);
+  ASSERT_TRUE(waitFor(game, buttonsShot)) << game.err();
+  game.key("m");
+  ASSERT_EQ(game.wait(120), 0) << game.err();
+}
+
+TEST(KeyboardInWindowTest, TheDebugOverlayTakesTheKeysAndClicksItWantsBeforeTheGame) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  const auto steering = dir.path() / "steering.png";
+  auto script = dir.write("overlay.json", levelOneInPlay(dir, R"(
+    {"until": {"until": {"field": {"object": "SteerLeft", "component": "PedalButton", "field": "pressed", "value": true}},
+               "timeout": 120}},
+    {"screenshot": ")" + steering.string() + R"("})"));
+  Game game(dir, {"--window", "--script", script.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, dir.path() / "panel.png")) << game.err();
+  game.key("F1");
+  sleepFor(1.0);
+  // Held down on the overlay's title bar, the mouse drags its window: the overlay wants the keys
+  // then, and the Enter that would start the level is its own.
+  game.pointTo(200, 20);
+  sleepFor(0.5);
+  game.xdo("mousedown 1");
+  sleepFor(0.5);
+  game.key("Return");
+  sleepFor(2.0);
+  game.xdo("mouseup 1");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "play.png")) << "the game took the overlay's Enter";
+  sleepFor(0.5);
+  game.key("Return");
+  ASSERT_TRUE(waitFor(game, dir.path() / "play.png")) << game.err();
+  // The left steering button lies under the overlay's window: a press there is the overlay's.
+  game.pointTo(110, 580);
+  sleepFor(0.5);
+  game.xdo("mousedown 1");
+  sleepFor(2.0);
+  game.xdo("mouseup 1");
+  EXPECT_FALSE(std::filesystem::exists(steering)) << "the game took a click on the overlay";
+  // With the overlay put away (F1), the same press holds the steering button.
+  game.key("F1");
+  sleepFor(0.5);
+  game.pointTo(112, 580);
+  sleepFor(0.3);
+  game.xdo("mousedown 1");
+  EXPECT_TRUE(waitFor(game, steering, 60)) << game.err();
+  game.xdo("mouseup 1");
+  ASSERT_EQ(game.wait(120), 0) << game.err();
 }
 
 TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResult) {
@@ -314,6 +458,26 @@ TEST_F(VirtualPadTest, AConfirmsTheInstructionPanelAndTheRightTriggerDrivesTheCa
   SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
   frames(1);
   EXPECT_FALSE(object("Gas").getComponent<PedalButton>()->pressed);
+}
+
+TEST_F(VirtualPadTest, InPlayAPressesNothingAndStartPauses) {
+  button(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_FALSE(object("panel").activeSelf());
+  frames(3);
+  EXPECT_EQ(input_->focused(), nullptr) << "the ring sits on no button of play";
+  // Steering with the stick pushed up, then A, as a player driving might: nothing is pressed.
+  SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  frames(2);
+  SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  button(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(GameManager::Instance().pause) << "A paused the level";
+  EXPECT_FALSE(object("PauseDialog").activeSelf());
+  button(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_TRUE(GameManager::Instance().pause);
+  frames(3);
+  button(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(GameManager::Instance().pause) << "A pressed the pause dialog's Resume";
 }
 
 TEST_F(VirtualPadTest, TheDevicesVibrationIsARumbleOnThePad) {
