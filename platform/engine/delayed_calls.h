@@ -1,7 +1,7 @@
 #pragma once
 // The world's delayed calls (Component::callLater / callRepeating): two heaps, one counting scaled
 // time and one real time, of method calls by name, fired by the frame loop after the updates.
-// Internal to the engine: game code goes through Component.
+// Internal to platform/engine: game code goes through Component.
 #include <cstdint>
 #include <memory>
 #include <string_view>

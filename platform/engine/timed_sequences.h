@@ -1,7 +1,7 @@
 #pragma once
 // The world's timed sequences (Component::startSequence): the running coroutines, each woken by
 // the frame loop once its wait is over, stopped with its component or its object's deactivation.
-// Internal to the engine: game code goes through Component.
+// Internal to platform/engine: game code goes through Component.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-// Private to platform/physics (and its benchmark): the Bullet world as the facility sets it up.
+// Internal to platform/physics: the Bullet world as the facility sets it up.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>

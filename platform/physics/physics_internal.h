@@ -1,5 +1,5 @@
 #pragma once
-// Private to platform/physics: the facility's Bullet side.
+// Internal to platform/physics: the facility's Bullet side.
 #include <cmath>
 #include <cstdint>
 #include <functional>
