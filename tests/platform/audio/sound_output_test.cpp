@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/anim/anim_types.h"
@@ -15,6 +14,7 @@
 #include "platform/audio/audio_types.h"
 #include "platform/audio/sound_output.h"
 #include "tests/platform/audio/ear.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_app.h"
 
 namespace mr {
@@ -26,22 +26,18 @@ void registerTypes(TypeRegistry& r) {
 }
 
 struct SoundOutputTest : ::testing::Test {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("milkrun-clips-" + std::to_string(::getpid()));
+  test::ScratchDir clips;
+  const std::filesystem::path& folder = clips.path();
   test::Ear ear;  // before the app: the app closes the device before the ear goes
   test::TestApp t{registerTypes};
 
   void SetUp() override {
-    std::filesystem::create_directories(folder);
     write("tone", "length 0.5\nloop\nvoice sine freq 400 gain 0.5 attack 0 release 0\n");
     write("blip", "voice sine freq 1000 gain 0.5 length 0.1 attack 0 release 0\n");
     write("bad", "voice sine\nnotes C4 Q4\n");
     ASSERT_TRUE(ear.open(*t.app, folder)) << t.app->log().lines().back().text;
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(folder / (name + ".sound")) << text;
-  }
+  void write(const std::string& name, const std::string& text) { clips.write(name + ".sound", text); }
 
   AudioSource& source(const char* name, const char* clip, bool loop = false) {
     auto& s = t.world().create(name).addComponent<AudioSource>();
