@@ -33,12 +33,17 @@ struct TweenBench {
           tw.moveTo(o, Axes::Z, 500)
               .time(600)
               .loop(LoopType::PingPong)
-              .easing("easeInOutCubic")
+              .easing(ease::kInOutCubic)
               .local()
               .start();
           break;
         case Mix::Rotate:
-          tw.rotateTo(o, Axes::X, -1080).speed(250).loop(LoopType::Loop).easing("linear").local().start();
+          tw.rotateTo(o, Axes::X, -1080)
+              .speed(250)
+              .loop(LoopType::Loop)
+              .easing(ease::kLinear)
+              .local()
+              .start();
           break;
         case Mix::Scale:
           tw.scaleTo(o, Vec3{3, 3, 3}).time(600).loop(LoopType::PingPong).start();
@@ -95,7 +100,12 @@ void BM_RepeatedIdenticalRequest(benchmark::State& state) {
   Tweens& tw = Tweens::of(*b.app);
   GameObject& arrow = b.app->world().create("arrow2");
   auto request = [&] {
-    return tw.moveTo(arrow, Axes::Z, 99).time(1).loop(LoopType::PingPong).easing("linear").local().start();
+    return tw.moveTo(arrow, Axes::Z, 99)
+        .time(1)
+        .loop(LoopType::PingPong)
+        .easing(ease::kLinear)
+        .local()
+        .start();
   };
   request();
   for (auto _ : state) benchmark::DoNotOptimize(request());

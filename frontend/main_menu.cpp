@@ -54,7 +54,7 @@ constexpr MenuMove kQuitOpen[] = {
 // Closing the quit dialog plays the entry animation again, with a bouncing title and a slower spin.
 constexpr MenuMove kQuitClose[] = {
     {"Quitpanel", TweenKind::Move, Axes::Y, 15, 0.5, ease::kInOutCubic},
-    {"Title", TweenKind::Move, Axes::X, 0.2f, 1.0, "easeOutBounce"},
+    {"Title", TweenKind::Move, Axes::X, 0.2f, 1.0, ease::kOutBounce},
     {"Title", TweenKind::Rotate, Axes::Y, 1080, 1.5, ease::kInOutCubic},
     {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 2.0, ease::kInOutCubic},
     {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 3.0, ease::kInOutCubic},
