@@ -13,6 +13,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/controls.h"
 #include "services/analytics_events.h"
+#include "services/consent.h"
 #include "services/mob_ads_network.h"
 
 namespace mr {
@@ -63,6 +64,15 @@ constexpr MenuMove kQuitClose[] = {
     {"Exit", TweenKind::Move, Axes::X, -12.0f, 3.5, ease::kInOutCubic},
 };
 
+// The four buttons that "Choose vehicle" sent away come back to where the entry animation left
+// them, quicker than the entry: the player is waiting for them.
+constexpr MenuMove kButtonsBack[] = {
+    {"BtnPlay", TweenKind::Move, Axes::X, 1.65f, 1.0, ease::kOutCubic},
+    {"BtnRate", TweenKind::Move, Axes::X, -4.0f, 1.2, ease::kOutCubic},
+    {"BtnPolicy", TweenKind::Move, Axes::X, -8.0f, 1.2, ease::kOutCubic},
+    {"BtnSetting", TweenKind::Move, Axes::X, -13.0f, 1.2, ease::kOutCubic},
+};
+
 void play(App& app, std::span<const MenuMove> moves) {
   Tweens& tweens = Tweens::of(app);
   for (const MenuMove& m : moves)
@@ -89,7 +99,19 @@ void MainMenu::start() {
   const bool firstOpening = store.getInt(kFirstTimeOpening, 1) == 1;
   if (firstOpening) {
     app().log().info("First Time Opening");
-    requireField(PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
+    // One question at a time: the advert consent sheet comes first (its answer is meant to reach
+    // the advertising service before anything else), the privacy panel once it is answered.
+    GameObject& panel = requireField(PolicyPanel, "MainMenu", "PolicyPanel");
+    auto* consent = world().findObjectOfType<ConcentAndPolicy>();
+    if (consent && consent->awaitsAnswer()) {
+      panel.setActive(false);
+      consent->whenAnswered([menu = Ref<MainMenu>(this)] {
+        if (MainMenu* m = menu.get(); m && m->holdsTimeScale_)
+          requireField(m->PolicyPanel, "MainMenu", "PolicyPanel").setActive(true);
+      });
+    } else {
+      panel.setActive(true);
+    }
     app().time().setTimeScale(0);
     holdsTimeScale_ = true;
     store.setInt(kFirstTimeOpening, 0);
@@ -102,6 +124,9 @@ void MainMenu::start() {
   GameManager::Instance().current_Color = 1;
   device.setVSyncCount(0);
   device.setTargetFrameRate(30);
+
+  vehiclesShown_ = false;
+  if (const GameObject* panel = vehiclePanel.get()) vehiclesAwayY_ = panel->localPosition().y;
 
   play(app(), kEntry);
   // The privacy panel covers the menu: its buttons come back with accept() or visitweb(). They are
@@ -204,6 +229,8 @@ void MainMenu::quit_Yes() {
 void MainMenu::quit_No() {
   buttonClick();
   play(app(), kQuitClose);
+  // The buttons come back to where the carousel stands.
+  showVehicles(false);
 }
 
 void MainMenu::moveCarousel(float dx) {
@@ -260,6 +287,27 @@ void MainMenu::backBUtton() {
         .easing(ease::kInOutCubic)
         .world()
         .start();
+  showVehicles(true);
+}
+
+void MainMenu::closeVehicles() {
+  buttonClick();
+  showVehicles(false);
+  play(app(), kButtonsBack);
+}
+
+void MainMenu::showVehicles(bool shown) {
+  GameObject* panel = vehiclePanel.get();
+  if (!panel || shown == vehiclesShown_) return;
+  vehiclesShown_ = shown;
+  // Up once the buttons have begun to leave; down at once, ahead of the buttons coming back.
+  Tweens::of(app())
+      .moveTo(*panel, Axes::Y, shown ? 0.0f : vehiclesAwayY_)
+      .time(0.5)
+      .delay(shown ? 0.3 : 0.0)
+      .easing(shown ? ease::kOutCubic : ease::kInOutCubic)
+      .local()
+      .start();
 }
 
 void MainMenu::CustumDisplayBanner() {
@@ -270,6 +318,7 @@ void MainMenu::describe(TypeBuilder<MainMenu>& t) {
   t.field("menuPanel", &MainMenu::menuPanel)
       .field("PolicyPanel", &MainMenu::PolicyPanel)
       .field("truck_num", &MainMenu::truck_num)
+      .field("vehiclePanel", &MainMenu::vehiclePanel)
       .field("storeDetailsLink", &MainMenu::storeDetailsLink)
       .field("publisherPageLink", &MainMenu::publisherPageLink)
       .field("privacyPolicyLink", &MainMenu::privacyPolicyLink)
@@ -290,6 +339,7 @@ void MainMenu::describe(TypeBuilder<MainMenu>& t) {
       .method("car3", &MainMenu::car3)
       .method("car4", &MainMenu::car4)
       .method("backBUtton", &MainMenu::backBUtton)
+      .method("closeVehicles", &MainMenu::closeVehicles)
       .method("buttonClick", &MainMenu::buttonClick)
       .method("CustumDisplayBanner", &MainMenu::CustumDisplayBanner);
 }

@@ -28,6 +28,10 @@ class MainMenu : public Component {
   std::vector<ObjectRef> menuPanel;  // the button groups, hidden while a panel covers the menu
   ObjectRef PolicyPanel;             // the privacy-policy panel (accept, visit the page)
   int truck_num = 1;                 // the vehicle card the carousel shows, 1 to 4
+  // The carousel with its arrows and its back button. It waits out of view below the menu, where
+  // the scene puts it, and rises into the place of the four buttons that "Choose vehicle" sends
+  // away; its back button (closeVehicles) lowers it and brings the buttons back.
+  ObjectRef vehiclePanel;
 
   // The three links of the build: the store page of this app (its package identifier follows as
   // the value of "id"), the publisher's page and the privacy policy.
@@ -55,6 +59,7 @@ class MainMenu : public Component {
   void car3();
   void car4();
   void backBUtton();
+  void closeVehicles();
   void buttonClick();
   void CustumDisplayBanner();
 
@@ -65,7 +70,10 @@ class MainMenu : public Component {
   void closePolicyPanel();
   void chooseVehicle(int number);
   void moveCarousel(float dx);
+  void showVehicles(bool shown);
   bool holdsTimeScale_ = false;  // the first-run privacy panel holds the game at time scale 0
+  bool vehiclesShown_ = false;
+  float vehiclesAwayY_ = 0;  // the carousel's local y out of view, as the scene placed it
 };
 
 // A plain button target of the front-end scenes.

@@ -21,6 +21,14 @@ void ConcentAndPolicy::start() {
   }
 }
 
+bool ConcentAndPolicy::awaitsAnswer() const {
+  return object().activeInHierarchy() && consentPanel.get() && !app().store().hasKey(kConsentSet);
+}
+
+void ConcentAndPolicy::whenAnswered(std::function<void()> then) {
+  whenAnswered_.push_back(std::move(then));
+}
+
 void ConcentAndPolicy::Accept() {
   answer(1);
 }
@@ -43,6 +51,9 @@ void ConcentAndPolicy::answer(int consent) {
   // The menu may have started the adverts already: the answer counts from now on.
   if (MobAdsNetwork* ads = MobAdsNetwork::instance().get()) ads->consentAnswered();
   startAds();
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(whenAnswered_);
+  for (auto& then : waiting) then();
 }
 
 void ConcentAndPolicy::startAds() {

@@ -49,40 +49,111 @@ bool advertStrip(Shot::Px p) {
   return p.r < 70 && p.g < 75 && p.b < 90;
 }
 
+bool buttonBlue(Shot::Px p) {
+  return p.r < 80 && p.g > 135 && p.g < 190 && p.b > 190;
+}
+
+// One region of a screenshot and what a player sees there: more than (or, with kFewer, fewer than)
+// `share` of its pixels pass the colour test.
+enum Count { kMore, kFewer };
+struct Region {
+  Px box;
+  bool (*is)(Shot::Px);
+  Count count;
+  double share;
+  const char* what;
+};
+
+void expectRegions(const Shot& s, const std::string& name, std::initializer_list<Region> regions) {
+  ASSERT_GT(s.width, 0) << name << " was not written";
+  for (const Region& r : regions) {
+    const double got = share(s, r.box, r.is);
+    if (r.count == kMore)
+      EXPECT_GT(got, r.share) << name << ": " << r.what;
+    else
+      EXPECT_LT(got, r.share) << name << ": " << r.what;
+  }
+}
+
+// The regions of a screenshot the window wrote at 1280x720.
+void expectRegions(const ScratchDir& dir, const char* file, std::initializer_list<Region> regions) {
+  const Shot s = load(dir.path() / file);
+  ASSERT_EQ(s.width, 1280) << file;
+  expectRegions(s, file, regions);
+}
+
 std::string shot(const ScratchDir& dir, const char* name) {
   return R"({"screenshot": ")" + (dir.path() / name).string() + R"("})";
 }
 
-TEST(ScreensTest, MenuAndLevelSelectionAreDrawnAndTheDrawnPlayButtonTakesTheClick) {
+// A fresh first launch asks one thing at a time: the advert consent sheet alone, then, once the
+// pointer has answered it, the privacy panel alone; its Accept opens the menu, and a click at the
+// drawn play button goes to level selection.
+TEST(ScreensTest, FirstLaunchAsksOneThingAtATimeAndTheDrawnPlayButtonTakesTheClick) {
   ScratchDir dir;
-  // BtnPlay rests with its centre at (640, 302), 380 x 124.
-  const std::string script = R"({"steps": [{"frames": 2}, )" + shot(dir, "first.png") +
-                             R"(, {"press": "DeclineBtn"}, {"press": "PolicyAccept"}, {"seconds": 3.7}, )" +
-                             shot(dir, "menu.png") + R"(, {"click_at": [640, 302]}, {"frames": 2},
+  // "No" on the sheet at (580, 665); "Accept" on the panel at (450, 385); BtnPlay rests with its
+  // centre at (640, 302), 380 x 124.
+  const std::string script = R"({"steps": [{"frames": 2}, )" + shot(dir, "consent.png") +
+                             R"(, {"click_at": [580, 665]}, {"frames": 2}, )" + shot(dir, "privacy.png") +
+                             R"(, {"click_at": [450, 385]}, {"seconds": 3.7}, )" + shot(dir, "menu.png") +
+                             R"(, {"click_at": [640, 302]}, {"frames": 2},
       {"expect": {"scene": "LevelSelection"}}, {"seconds": 0.5}, )" +
                              shot(dir, "unlocked.png") + R"(, {"press": "ArrowNext"}, {"frames": 2}, )" +
                              shot(dir, "locked.png") + "]}";
   RunResult r = runWindowed(dir, script, {"--fresh"});
   ASSERT_EQ(r.status, 0) << r.err;
 
-  Shot first = load(dir.path() / "first.png");
-  ASSERT_EQ(first.width, 1280);
-  EXPECT_GT(share(first, {60, 580, 1220, 615}, cream), 0.6) << "the consent sheet along the bottom";
-  EXPECT_GT(share(first, {300, 140, 980, 220}, navyText), 0.03) << "the privacy panel's words";
+  expectRegions(dir, "consent.png",
+                {{{60, 580, 1220, 615}, cream, kMore, 0.6, "the consent sheet along the bottom"},
+                 {{300, 140, 980, 220}, navyText, kFewer, 0.005, "no privacy panel above it"},
+                 {{300, 140, 980, 220}, cream, kFewer, 0.05, "no privacy panel above it"}});
+  expectRegions(dir, "privacy.png",
+                {{{300, 140, 980, 220}, navyText, kMore, 0.03, "the privacy panel's words"},
+                 {{300, 240, 980, 330}, cream, kMore, 0.6, "the panel covers the middle"},
+                 {{60, 580, 1220, 615}, cream, kFewer, 0.05, "the consent sheet has gone"},
+                 {{340, 365, 560, 405}, green, kMore, 0.6, "Accept"}});
+  expectRegions(dir, "menu.png",
+                {{{0, 0, 1280, 50}, advertStrip, kMore, 0.8, "the banner advert's strip at the top"},
+                 {{560, 248, 740, 262}, orange, kMore, 0.9, "the play button's fill"},
+                 {{600, 270, 760, 335}, white, kMore, 0.08, "its word"},
+                 {{300, 90, 980, 190}, navyText, kMore, 0.08, "the title's letters"},
+                 {{300, 240, 980, 330}, cream, kFewer, 0.05, "the privacy panel has gone"}});
+  expectRegions(dir, "unlocked.png",
+                {{{510, 200, 770, 420}, light, kMore, 0.4, "level 1's card, open"},
+                 {{520, 440, 760, 490}, navyText, kMore, 0.05, "its number"},
+                 {{510, 200, 770, 420}, lockShade, kFewer, 0.1, "no lock on it"}});
+  expectRegions(dir, "locked.png",
+                {{{500, 190, 780, 280}, lockShade, kMore, 0.8, "level 2's card under its lock"},
+                 {{600, 290, 680, 380}, white, kMore, 0.5, "the padlock"}});
+}
 
-  Shot menu = load(dir.path() / "menu.png");
-  EXPECT_GT(share(menu, {0, 0, 1280, 50}, advertStrip), 0.8) << "the banner advert's strip at the top";
-  EXPECT_GT(share(menu, {560, 248, 740, 262}, orange), 0.9) << "the play button's fill";
-  EXPECT_GT(share(menu, {600, 270, 760, 335}, white), 0.08) << "its word";
-  EXPECT_GT(share(menu, {300, 90, 980, 190}, navyText), 0.08) << "the title's letters";
+// "Choose vehicle" sends the four buttons cleanly off the screen and raises the carousel; its Back
+// brings them back, and the drawn Privacy and Play buttons take the pointer again.
+TEST(ScreensTest, ChoosingAVehicleAndGoingBackLeavesEveryButtonWithinReach) {
+  ScratchDir dir;
+  // "Choose vehicle" at (200, 650), the carousel's "Back" at (640, 650), "Privacy" at (930, 432).
+  const std::string script =
+      R"({"start": {"prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}}, "steps": [{"seconds": 3.7},
+      {"click_at": [200, 650]}, {"seconds": 1.2}, )" +
+      shot(dir, "vehicles.png") + R"(, {"click_at": [640, 650]}, {"seconds": 1.5}, )" +
+      shot(dir, "back.png") +
+      R"(, {"click_at": [930, 432]}, {"frames": 2}, {"expect": {"active": "PolicyPanel"}}, {"click_at": [450, 385]},
+      {"frames": 2}, {"click_at": [640, 302]}, {"frames": 2}, {"expect": {"scene": "LevelSelection"}}]})";
+  RunResult r = runWindowed(dir, script, {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
 
-  Shot unlocked = load(dir.path() / "unlocked.png");
-  EXPECT_GT(share(unlocked, {510, 200, 770, 420}, light), 0.4) << "level 1's card, open";
-  EXPECT_GT(share(unlocked, {520, 440, 760, 490}, navyText), 0.05) << "its number";
-  EXPECT_LT(share(unlocked, {510, 200, 770, 420}, lockShade), 0.1);
-  Shot locked = load(dir.path() / "locked.png");
-  EXPECT_GT(share(locked, {500, 190, 780, 280}, lockShade), 0.8) << "level 2's card under its lock";
-  EXPECT_GT(share(locked, {600, 290, 680, 380}, white), 0.5) << "the padlock";
+  expectRegions(dir, "vehicles.png",
+                {{{470, 300, 810, 420}, white, kMore, 0.5, "the milk van's card in the middle"},
+                 {{470, 490, 810, 540}, white, kMore, 0.5, "down to its foot"},
+                 {{0, 380, 260, 480}, buttonBlue, kFewer, 0.02, "nothing left of Rate us at the left edge"},
+                 {{1010, 380, 1280, 480}, buttonBlue, kFewer, 0.02, "nor of Settings and Privacy"},
+                 {{440, 240, 840, 260}, orange, kFewer, 0.02, "Play has gone"}});
+  expectRegions(dir, "back.png",
+                {{{560, 248, 740, 262}, orange, kMore, 0.9, "Play is back"},
+                 {{240, 410, 460, 460}, buttonBlue, kMore, 0.5, "Rate us"},
+                 {{530, 410, 750, 460}, buttonBlue, kMore, 0.5, "Settings"},
+                 {{820, 410, 1040, 460}, buttonBlue, kMore, 0.5, "Privacy, each in its own place"},
+                 {{470, 490, 810, 540}, white, kFewer, 0.05, "the carousel has gone down"}});
 }
 
 TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
@@ -100,33 +171,32 @@ TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
   RunResult r = runWindowed(dir, script, {"--fresh"});
   ASSERT_EQ(r.status, 0) << r.err;
 
-  Shot instruction = load(dir.path() / "instruction.png");
-  ASSERT_EQ(instruction.width, 1280);
-  EXPECT_GT(share(instruction, {300, 420, 980, 460}, cream), 0.5) << "the panel covers the middle";
-  EXPECT_GT(share(instruction, {300, 270, 980, 420}, navyText), 0.04) << "the mission in words";
-  EXPECT_GT(share(instruction, {560, 492, 720, 500}, green), 0.8) << "its OK button";
-
-  Shot hud = load(dir.path() / "hud.png");
-  EXPECT_GT(share(hud, {600, 80, 740, 130}, white), 0.08) << "the clock's figures";
-  EXPECT_GT(share(hud, {1180, 80, 1240, 140}, navyText), 0.1) << "the pause button's bars";
-  EXPECT_GT(share(hud, {1110, 490, 1230, 500}, green), 0.8) << "the gas pedal";
-  EXPECT_LT(share(hud, {300, 420, 980, 460}, cream), 0.05) << "the instruction panel is gone";
-
-  Shot pause = load(dir.path() / "pause.png");
-  EXPECT_GT(share(pause, {380, 380, 900, 400}, cream), 0.6) << "the pause dialog covers the middle";
-  EXPECT_GT(share(pause, {540, 200, 740, 250}, navyText), 0.1) << "its title";
-  EXPECT_GT(share(pause, {560, 415, 740, 425}, green), 0.8) << "its resume button";
-
-  Shot complete = load(dir.path() / "complete.png");
-  EXPECT_GT(share(complete, {300, 460, 460, 500}, cream), 0.8) << "the dialog, slid in to the middle";
-  EXPECT_GT(share(complete, {820, 460, 980, 500}, cream), 0.8);
-  EXPECT_LT(share(complete, {0, 300, 260, 400}, cream), 0.05) << "and no further";
-  EXPECT_GT(share(complete, {420, 210, 860, 260}, navyText), 0.1) << "Level complete!";
-  EXPECT_GT(share(complete, {560, 418, 720, 428}, green), 0.8) << "the next button";
+  expectRegions(dir, "instruction.png",
+                {{{300, 420, 980, 460}, cream, kMore, 0.5, "the panel covers the middle"},
+                 {{300, 270, 980, 420}, navyText, kMore, 0.04, "the mission in words"},
+                 {{560, 492, 720, 500}, green, kMore, 0.8, "its OK button"}});
+  expectRegions(dir, "hud.png",
+                {{{600, 80, 740, 130}, white, kMore, 0.08, "the clock's figures"},
+                 {{1180, 80, 1240, 140}, navyText, kMore, 0.1, "the pause button's bars"},
+                 {{1110, 490, 1230, 500}, green, kMore, 0.8, "the gas pedal"},
+                 {{300, 420, 980, 460}, cream, kFewer, 0.05, "the instruction panel is gone"}});
+  expectRegions(dir, "pause.png",
+                {{{380, 380, 900, 400}, cream, kMore, 0.6, "the pause dialog covers the middle"},
+                 {{540, 200, 740, 250}, navyText, kMore, 0.1, "its title"},
+                 {{560, 415, 740, 425}, green, kMore, 0.8, "its resume button"}});
+  expectRegions(dir, "complete.png",
+                {{{300, 460, 460, 500}, cream, kMore, 0.8, "the dialog, slid in to the middle"},
+                 {{820, 460, 980, 500}, cream, kMore, 0.8, "the dialog, slid in to the middle"},
+                 {{0, 300, 260, 400}, cream, kFewer, 0.05, "and no further"},
+                 {{420, 210, 860, 260}, navyText, kMore, 0.1, "Level complete!"},
+                 {{560, 418, 720, 428}, green, kMore, 0.8, "the next button"}});
 }
 
 bool yellow(Shot::Px p) {
   return p.r > 200 && p.g > 150 && p.b < 90;
+}
+bool brakeRed(Shot::Px p) {
+  return p.r > 180 && p.g < 110 && p.b < 90;
 }
 
 // The motorbike, the ship and the tricycle show their own controls only: none of the car's
@@ -152,14 +222,19 @@ TEST(ScreensTest, EachVehicleShowsOnlyItsOwnControls) {
                                shot(dir, "hud.png") + "]}";
     RunResult r = runWindowed(dir, script, {"--fresh"});
     ASSERT_EQ(r.status, 0) << r.err;
-    Shot hud = load(dir.path() / "hud.png");
-    EXPECT_LT(share(hud, {1110, 490, 1230, 500}, green), 0.1) << "no gas pedal";
-    EXPECT_LT(share(hud, {930, 420, 1060, 490}, yellow), 0.1) << "no handbrake";
-    EXPECT_LT(
-        share(hud, {930, 560, 1060, 660}, [](Shot::Px p) { return p.r > 180 && p.g < 110 && p.b < 90; }), 0.1)
-        << "no brake pedal";
-    EXPECT_GT(share(hud, c.own, c.ownLook), c.level == 12 ? 0.03 : 0.3) << c.what;
+    expectRegions(dir, "hud.png",
+                  {{{1110, 490, 1230, 500}, green, kFewer, 0.1, "no gas pedal"},
+                   {{930, 420, 1060, 490}, yellow, kFewer, 0.1, "no handbrake"},
+                   {{930, 560, 1060, 660}, brakeRed, kFewer, 0.1, "no brake pedal"},
+                   {c.own, c.ownLook, kMore, c.level == 12 ? 0.03 : 0.3, c.what}});
   }
+}
+
+bool quitRed(Shot::Px p) {
+  return p.r > 180 && p.g < 120 && p.b < 100;
+}
+bool cornerBlue(Shot::Px p) {
+  return p.b > 170 && p.r < 110 && p.g > 120;
 }
 
 TEST(ScreensTest, TheMenuKeepsItsCornersAt4By3And21By9) {
@@ -180,13 +255,12 @@ TEST(ScreensTest, TheMenuKeepsItsCornersAt4By3And21By9) {
     const auto px = [&](double x0, double y0, double x1, double y1) {
       return Px{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
     };
-    auto red = [](Shot::Px p) { return p.r > 180 && p.g < 120 && p.b < 100; };
-    auto blue = [](Shot::Px p) { return p.b > 170 && p.r < 110 && p.g > 120; };
     // Quit at the top left below the banner, "More games" at the bottom right, play in the middle.
-    EXPECT_GT(share(s, px(25 * k, 72 * k, 175 * k, 148 * k), red), 0.4) << "the quit button";
-    EXPECT_GT(share(s, px(w - 365 * k, h - 110 * k, w - 35 * k, h - 30 * k), blue), 0.4) << "more games";
-    EXPECT_GT(share(s, px(w / 2 - 190 * k, h / 2 - 120 * k, w / 2 + 190 * k, h / 2 + 4 * k), orange), 0.4)
-        << "play";
+    expectRegions(
+        s, size,
+        {{px(25 * k, 72 * k, 175 * k, 148 * k), quitRed, kMore, 0.4, "the quit button"},
+         {px(w - 365 * k, h - 110 * k, w - 35 * k, h - 30 * k), cornerBlue, kMore, 0.4, "more games"},
+         {px(w / 2 - 190 * k, h / 2 - 120 * k, w / 2 + 190 * k, h / 2 + 4 * k), orange, kMore, 0.4, "play"}});
   }
 }
 

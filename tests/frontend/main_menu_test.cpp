@@ -56,6 +56,15 @@ TEST(MainMenuTest, FirstLaunchHoldsTheMenuWherePlacedUntilAccepted) {
   g.frames(1);
   EXPECT_TRUE(g.logged(LogLevel::Info, "First Time Opening"));
   EXPECT_EQ(g.app().store().getInt("FIRSTTIMEOPENING", 1), 0);
+  // The advert consent sheet asks first; the privacy panel waits for its answer.
+  EXPECT_TRUE(g.active("consentPanel"));
+  EXPECT_FALSE(g.active("PolicyPanel"));
+  EXPECT_FLOAT_EQ(g.app().time().timeScale(), 0);
+  g.frames(3);
+  EXPECT_FALSE(g.active("PolicyPanel"));
+  ASSERT_EQ(g.press("DeclineBtn"), "");
+  g.frames(1);
+  EXPECT_FALSE(g.active("consentPanel"));
   EXPECT_TRUE(g.active("PolicyPanel"));
   EXPECT_FLOAT_EQ(g.app().time().timeScale(), 0);
   // The buttons cannot be reached past the panel, and nothing moves.
@@ -83,6 +92,16 @@ TEST(MainMenuTest, FirstLaunchHoldsTheMenuWherePlacedUntilAccepted) {
   EXPECT_LT(shows[0], accepted + 1e-9);
   EXPECT_NEAR(shows[1] - accepted, 1.0, FrontendGame::kFrame + 1e-9);
   EXPECT_TRUE(g.errorFree()) << g.errors();
+}
+
+TEST(MainMenuTest, AFirstLaunchWithConsentAlreadyAnsweredShowsThePrivacyPanelAtOnce) {
+  FrontendGame::Options o;
+  o.prefs = {{"ConsentSet", 0}};
+  FrontendGame g("MainMenu", std::move(o));
+  g.frames(1);
+  EXPECT_FALSE(g.active("consentPanel"));
+  EXPECT_TRUE(g.active("PolicyPanel"));
+  EXPECT_FLOAT_EQ(g.app().time().timeScale(), 0);
 }
 
 TEST(MainMenuTest, SecondLaunchShowsNoPanelAndStartsAtOnce) {
@@ -162,13 +181,16 @@ TEST(MainMenuTest, LinksAndTheVehicleCards) {
   EXPECT_EQ(links[1].text("url"), menu.publisherPageLink);
   EXPECT_EQ(g.plays("ButtonSound"), 2);
 
+  ASSERT_EQ(g.press("BtnVehicle"), "");
+  g.seconds(1);
+  EXPECT_EQ(g.plays("ButtonSound"), 3);
   for (int step = 0; step < 2; ++step) {  // the carousel shows card 1: two steps to card 3
     ASSERT_EQ(g.press("ArrowRight"), "");
     g.seconds(0.3);
   }
   ASSERT_EQ(g.press("Card3"), "");
   EXPECT_EQ(g.gm().bus_Number, 3);
-  EXPECT_EQ(g.plays("ButtonSound"), 2);  // the cards play no sound
+  EXPECT_EQ(g.plays("ButtonSound"), 3);  // the arrows and the cards play no sound
   g.frames(1);
   EXPECT_EQ(g.app().scenes().activeIndex(), 1);
 }
@@ -229,6 +251,8 @@ TEST(MainMenuTest, QuitYesReportsAndQuitsAtTheEndOfTheFrame) {
 TEST(MainMenuTest, TheCarouselStopsAtTheFirstAndTheLastCard) {
   FrontendGame g("MainMenu", opened());
   g.seconds(1);
+  ASSERT_EQ(g.press("BtnVehicle"), "");
+  g.seconds(1);
   MainMenu& menu = g.only<MainMenu>();
   GameObject& row = g.object("Experiment");
   const float x0 = row.position().x;
@@ -246,7 +270,7 @@ TEST(MainMenuTest, TheCarouselStopsAtTheFirstAndTheLastCard) {
     g.seconds(0.3);
     EXPECT_NEAR(row.position().x, x0 + s.offset, 1e-3) << s.arrow << " to card " << s.card;
   }
-  EXPECT_EQ(g.plays("ButtonSound"), 0);
+  EXPECT_EQ(g.plays("ButtonSound"), 1);  // "Choose vehicle" only: the arrows play no sound
 }
 
 TEST(MainMenuTest, ButtonsOutMovesFourButtonsToTheLeftEdgeInTurn) {
@@ -260,6 +284,53 @@ TEST(MainMenuTest, ButtonsOutMovesFourButtonsToTheLeftEdgeInTurn) {
   g.seconds(0.3);
   EXPECT_NEAR(g.object("BtnPlay").position().x, -10, 1e-4);
   EXPECT_NEAR(localX(g, "Exit"), -12, 1e-4);  // the quit button stays
+}
+
+// "Choose vehicle" sends the four buttons off the left edge and raises the carousel into their
+// place; its back button lowers the carousel and the buttons come back where they can be pressed.
+TEST(MainMenuTest, TheCarouselTakesTheButtonsPlaceAndItsBackButtonGivesItBack) {
+  FrontendGame g("MainMenu", opened());
+  g.seconds(3.6);
+  GameObject& carousel = g.object("VehicleCards");
+  const float away = carousel.localPosition().y;
+  EXPECT_LT(away, -5);
+  EXPECT_NE(g.press("Card1"), "") << "the carousel waits out of view";
+  ASSERT_EQ(g.press("BtnVehicle"), "");
+  g.seconds(1.1);
+  EXPECT_NEAR(carousel.localPosition().y, 0, 1e-4);
+  for (const char* name : {"BtnPlay", "BtnRate", "BtnPolicy", "BtnSetting"})
+    EXPECT_NE(g.press(name).find("off the screen"), std::string::npos) << name;
+
+  ASSERT_EQ(g.press("VehicleBack"), "");
+  EXPECT_EQ(g.plays("ButtonSound"), 2);
+  g.seconds(1.3);
+  EXPECT_NEAR(carousel.localPosition().y, away, 1e-4);
+  for (const Target& t : kEntryTargets) EXPECT_NEAR(localX(g, t.object), t.x, 1e-4) << t.object;
+  ASSERT_EQ(g.press("BtnPolicy"), "");
+  EXPECT_TRUE(g.active("PolicyPanel"));
+  ASSERT_EQ(g.press("PolicyAccept"), "");
+  ASSERT_EQ(g.press("BtnPlay"), "");
+  g.frames(1);
+  EXPECT_EQ(g.app().scenes().activeIndex(), 1);
+  EXPECT_TRUE(g.errorFree()) << g.errors();
+}
+
+// The quit dialog's No plays the entry animation, which brings the buttons back to where the
+// carousel stands: the carousel goes down with it.
+TEST(MainMenuTest, ClosingTheQuitDialogLowersARaisedCarousel) {
+  FrontendGame g("MainMenu", opened());
+  g.seconds(3.6);
+  GameObject& carousel = g.object("VehicleCards");
+  const float away = carousel.localPosition().y;
+  ASSERT_EQ(g.press("BtnVehicle"), "");
+  g.seconds(1.1);
+  ASSERT_EQ(g.press("Exit"), "");
+  g.seconds(3.1);
+  ASSERT_EQ(g.press("QuitNo"), "");
+  g.seconds(3.6);
+  EXPECT_NEAR(carousel.localPosition().y, away, 1e-4);
+  for (const Target& t : kEntryTargets) EXPECT_NEAR(localX(g, t.object), t.x, 1e-4) << t.object;
+  EXPECT_EQ(g.press("BtnPlay"), "");
 }
 
 // ---------------------------------------------------------------- a menu built in code
