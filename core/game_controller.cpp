@@ -139,11 +139,20 @@ void GameController::OnStartLevel() {
   }
 }
 
-// The instruction panel's "Briefing" label says what the level asks, for every level.
+// The instruction panel says what the level asks in one text: the level's instruction object
+// where it has one (levels 1 to 10), else the panel's "Briefing" label; the other stays off.
 void GameController::showBriefing(int n) {
   const levels::Level* l = levels::level(n);
-  GameObject* label = panel ? panel->findChild("Briefing") : nullptr;
-  if (!l || !label) return;
+  GameObject* briefing = panel ? panel->findChild("Briefing") : nullptr;
+  if (!l) return;
+  GameObject* label = briefing;
+  if (n <= levels::kStoryCount && static_cast<std::size_t>(n) <= levels.size() && levels[n - 1]) {
+    label = levels[n - 1].get();
+    if (briefing) briefing->setActive(false);
+  } else if (briefing) {
+    briefing->setActive(true);
+  }
+  if (!label) return;
   if (auto* text = label->getComponent<TextLabel>())
     text->text = "Level " + std::to_string(n) + ": " + l->instruction;
 }

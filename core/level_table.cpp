@@ -38,56 +38,85 @@ constexpr const char* kNeeds13[] = {"FarmerDelivery", "ice cram cycle"};
 constexpr const char* kNeeds14[] = {"JetSkiParkExit"};
 constexpr const char* kNeeds15[] = {"TrailFinish"};
 
+constexpr const char* kGoals1[] = {"wining"};
+constexpr const char* kGoals2[] = {"wining1"};
+constexpr const char* kGoals3[] = {"wining2"};
+constexpr const char* kGoals4[] = {"Spot4_0", "Spot4_1"};
+constexpr const char* kGoals5[] = {"Spot5_2", "Spot5_3"};
+constexpr const char* kGoals6[] = {"Finish Line"};
+constexpr const char* kGoals7[] = {"Collider4", "Finish Line"};
+constexpr const char* kGoals8[] = {"Collider1", "Collider4", "Collider8"};
+constexpr const char* kGoals9[] = {"Spot9_2", "Spot9_3", "Spot9_4"};
+constexpr const char* kGoals10[] = {"wining5"};
+constexpr const char* kGoals11[] = {"wining6"};
+constexpr const char* kGoals12[] = {"wining7"};
+constexpr const char* kGoals13[] = {"FarmerDelivery"};
+constexpr const char* kGoals14[] = {"JetSkiParkExit"};
+constexpr const char* kGoals15[] = {"TrailFinish"};
+
 constexpr std::array<Level, kCount> kLevels = {{
     {1, 2, 0, nullptr, "PlayerCar",
      "Deliver the milk: drive out of the village, follow the arrow along the farm road and stop at the farm "
      "gate.",
-     kNeeds1},
+     kNeeds1, kGoals1},
     {2, 2, 0, &kPose2, "PlayerCar",
      "Morning round: drive down from the hill farm and bring the churns to the dairy in the village.",
-     kNeeds2},
+     kNeeds2, kGoals2},
     {3, 1, 30, &kPose3, "PlayerCar",
      "Across the river: take the east road over the bridge to the harbour. Mind the roadblock and grab the "
      "clocks for extra time.",
-     kNeeds3},
+     kNeeds3, kGoals3},
     {4, 1, 20, &kPose4, "PlayerCar",
      "Park at the shops: drive into the village, park in the marked bay, then in the second bay by the "
      "bakery. Keep off the closed road.",
-     kNeeds4},
+     kNeeds4, kGoals4},
     {5, 0, 55, &kPose5, "PlayerCar",
      "Tight parking: reverse out, follow the arrow to the two marked bays by the dairy. Beware the traffic.",
-     kNeeds5},
+     kNeeds5, kGoals5},
     {6, 1, 15, &kPose6, "PlayerCar",
-     "Race through the park to the finish line. Don't crash into the barrier.", kNeeds6},
+     "Race through the park to the finish line. Don't crash into the barrier.", kNeeds6, kGoals6},
     {7, 1, 40, nullptr, "PlayerCar",
-     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.", kNeeds7},
+     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.", kNeeds7,
+     kGoals7},
     {8, 1, 50, &kPose8, "PlayerCar",
-     "Big round: three stops along the river road. Drive to each marker and wait for the delivery.", kNeeds8},
+     "Big round: three stops along the river road. Drive to each marker and wait for the delivery.", kNeeds8,
+     kGoals8},
     {9, 2, 5, &kPose6, "PlayerCar",
-     "Park the flatbed at the three marked bays in the harbour, one after the other. Keep away from the "
-     "other truck.",
-     kNeeds9},
+     "Park at the three marked bays on the lane west of the mill, one after the other. Keep away from "
+     "the other truck.",
+     kNeeds9, kGoals9},
     {10, 1, 45, &kPose10, "PlayerCar",
      "Last delivery: ram the four thieves off the road, then reach the dairy before the clock runs out.",
-     kNeeds10},
+     kNeeds10, kGoals10},
     {11, 1, 30, nullptr, "PlayerBike",
-     "Motorbike course: ride the loop and reach the chequered gate before the clock runs out.", kNeeds11},
+     "Motorbike course: ride the loop and reach the chequered gate before the clock runs out.", kNeeds11,
+     kGoals11},
     {12, 1, 45, nullptr, "Ship",
-     "Harbour run: push the lever to steer the boat out of the harbour to the buoy gate.", kNeeds12},
+     "Harbour run: push the lever to steer the boat out of the harbour to the buoy gate.", kNeeds12,
+     kGoals12},
     {13, 1, 45, nullptr, "ice cram cycle",
      "Ice-cream round: pedal the tricycle along the lane and bring the ice cream to the farmer. Keep away "
      "from the dog.",
-     kNeeds13},
+     kNeeds13, kGoals13},
     {14, 2, 0, &kPose14, "PlayerCar",
-     "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.", kNeeds14},
+     "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.", kNeeds14,
+     kGoals14},
     {15, 1, 50, &kPose15, "PlayerCar",
-     "Figure of eight: follow the trail round both loops and over the bridge to the finish.", kNeeds15},
+     "Figure of eight: follow the trail round both loops and over the bridge to the finish.", kNeeds15,
+     kGoals15},
 }};
 
 }  // namespace
 
 const Level* level(int n) {
   return valid(n) ? &kLevels[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+const char* stageGoal(int n, int stage) {
+  const Level* l = level(n);
+  if (!l || l->goals.empty()) return nullptr;
+  const std::size_t k = static_cast<std::size_t>(std::clamp(stage, 1, static_cast<int>(l->goals.size())));
+  return l->goals[k - 1];
 }
 
 float limitSeconds(int n) {

@@ -28,7 +28,13 @@ struct Level {
   const char* instruction;  // what the instruction panel says
   // Objects the level's rules find by name while it is played (goal volumes, guide targets).
   std::span<const char* const> required;
+  // Where the player is headed in each stage (GameManager.count 1, 2, ...): an object under the
+  // level's object "Level" + n. The minimap points at it, the result view looks at it.
+  std::span<const char* const> goals;
 };
+
+// The goal of `stage` (1, 2, ...) in level n; the last stage's once past it; null outside 1 .. kCount.
+const char* stageGoal(int n, int stage);
 
 // Level n (1 .. kCount), or null outside that range.
 const Level* level(int n);

@@ -3,6 +3,7 @@
 #include "missions/chase.h"
 #include "missions/game_win.h"
 #include "missions/hazards.h"
+#include "missions/level_view.h"
 #include "missions/pickups.h"
 #include "missions/route.h"
 
@@ -14,6 +15,7 @@ void registerMissionsTypes(TypeRegistry& registry) {
   registerRouteTypes(registry);
   registerChaseTypes(registry);
   registerPickupTypes(registry);
+  registerLevelViewTypes(registry);
 }
 
 }  // namespace mr

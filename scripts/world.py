@@ -402,6 +402,13 @@ SOUTH_ROADS = [
     ("LookoutLink", (367, 160), (480, 160)),
     ("TowerLink", (352, 122), (352, -120)),
     ("DepotLink", (278, 124), (278, 200)),
+    # the dairy's back yard, off Farm Lane (level 2's goal)
+    ("DairyYard", (-55, 220), (-55, 192)),
+    # the old lane south of the hill farm's junction, closed (level 4's hazard)
+    ("OldLane", (86, -120), (86, -160)),
+    # the bay lane by the mill, west of the East Road (level 9's bays)
+    ("BayLink", (180, 200), (224, 200)),
+    ("BayLane", (180, 200), (180, -50)),
 ]
 NORTH_ROADS = [
     ("NorthBank", (-182, 320), (300, 320)),
@@ -500,6 +507,8 @@ def build_village():
     kids.append(silo("DairySilo", -40, 214))
     kids.append(churns("DairyChurns", -14, 192, 4))
     kids.append(sign("VillageSign", 6, -20, 0, "Milford"))
+    kids.append(sign("ClosedSign", 92, -126, 0, "Road closed"))
+    kids.append(sign("YardSign", -61, 214, 0, "Dairy yard"))
     # the depot at the south end (level 10's goal)
     kids.append(obj("Depot", (100, 0, -140), (0, 0, 0), children=[
         box("Shed", "WallBlue", (0, 3, 0), (14, 6, 10), collide=True),
@@ -991,11 +1000,11 @@ def lay_out_courses(s):
         s.place("Level1/Chase1/EnemyRoute/P%d" % i, at(x, z, 0))
     s.place("Level1/Chase1/Enemy1_1", at(-120, 60, 1))
 
-    # ---- level 2: hill farm -> ramp -> South Road -> Main Street -> the dairy
-    s.place("Level2/wining1", at(0, 196, 1.5))
-    s.place("Level2/Route2/Collider2", at(0, 196, 1))
-    s.place("Level2/Route2/LookArrow", at(86, 40, 3))
-    s.place("Level2/SlowZone", at(40, -120, 1.5))
+    # ---- level 2: hill farm -> ramp -> South Road -> Main Street -> Farm Lane -> the dairy's back yard
+    s.place("Level2/wining1", at(-55, 200, 1.5))
+    s.place("Level2/Route2/Collider2", at(-55, 200, 1))
+    s.place("Level2/Route2/LookArrow", at(95, 46, 3))
+    s.place("Level2/SlowZone", at(0, -40, 1.5))
     s.place("Level2/arrow2", at(0, 90, 4))
     s.place("Level2/Billboard", at(60, -128, 4))
     for i, (x, z) in enumerate([(120, -160), (170, -160), (170, -210), (120, -210)]):
@@ -1005,31 +1014,34 @@ def lay_out_courses(s):
     s.place("Level2/Chase2/Enemy2_2", at(170, -160, 1))
 
     # ---- level 3: mill hill -> ramp -> East Road north -> east bridge -> north bank
+    # (its goal shares the bridge's delivery place with level 8's second stop: both cut-scenes play
+    # there, and level 8's object is off in level 3)
     goal3 = at(224, 326, 1.5)
     s.move_root_keeping_children("Level3", [goal3[0], goal3[1] - 1.5, goal3[2]])
     s.place("Level3/wining2", goal3)
     s.place("Level3/Hurdle", at(226.5, 120, 1))
     s.place("Level3/TimePickups3/t1", at(222, 0, 1))
     s.place("Level3/TimePickups3/t2", at(222, 90, 1))
-    s.place("Level3/TimePickups3/t3", at(222, 200, 1))
+    s.place("Level3/TimePickups3/t3", at(222, 235, 1))
     s.place("Level3/OnFoot3/Man3", at(262, 340, 1))
     s.place("Level3/OnFoot3/Collider3", at(290, 360, 1))
     s.place("Level3/OnFoot3/Follower", at(255, 338, 0))
     s.place_local("Level3/jack", (8, -1.45, 10))
     s.place_local("Level3/arrow3", (-9, 7.25, -400))
 
-    # ---- level 4: hill farm -> ramp -> South Road -> Main Street: two bays by the shops
-    spot1 = at(40, -117, 1)
-    spot2 = at(-60, -117, 1)
+    # ---- level 4: hill farm -> ramp -> South Road west past Main Street: two bays by the shops
+    spot1 = at(-30, -117, 1)
+    spot2 = at(-90, -117, 1)
     s.move_root_keeping_children("Level4", [spot2[0], spot2[1] - 1, spot2[2]])
     s.place("Level4/Parking4/Spot4_0", spot1, (0, 270, 0))
     s.place("Level4/Parking4/Spot4_1", spot2, (0, 180, 0))
-    s.place("Level4/Parking4/ParkCam4_0", at(40, -117, 30), (90, 0, 0))
-    s.place("Level4/Parking4/ParkCam4_1", at(-60, -117, 30), (90, 0, 0))
-    s.place("Level4/Parking4/ParkAnim4_3", at(40, -111, 0.5))
-    s.place("Level4/Parking4/ParkAnim4_4", at(-60, -111, 0.5))
+    s.place("Level4/Parking4/ParkCam4_0", at(-30, -117, 30), (90, 0, 0))
+    s.place("Level4/Parking4/ParkCam4_1", at(-90, -117, 30), (90, 0, 0))
+    s.place("Level4/Parking4/ParkAnim4_3", at(-30, -111, 0.5))
+    s.place("Level4/Parking4/ParkAnim4_4", at(-90, -111, 0.5))
     s.place("Level4/wining3", at(-40, -150, 1.5))
-    s.place("Level4/ForbiddenRoad", at(120, -120, 0.5))
+    # the closed road: straight on at the foot of the hill farm's link, where the old lane goes south
+    s.place("Level4/ForbiddenRoad", at(86, -138, 0.5))
     s.place("Level4/OnFoot4/Man4", at(30, 150, 1))
     s.place("Level4/OnFoot4/Collider4", at(40, 170, 1))
     for i, (x, z) in enumerate([(100, -150), (150, -150), (150, -200), (100, -200)]):
@@ -1108,13 +1120,14 @@ def lay_out_courses(s):
         s.place("Level8/Chase8/Enemy8_%d" % (k + 1), at(x, z, 1))
 
     # ---- level 9: park gate -> ramp west -> three bays down the East Road
-    for name, (x, z) in (("Spot9_2", (224, 170)), ("Spot9_3", (224, 60)), ("Spot9_4", (224, -60))):
+    # (the bays are on the lane west of the mill hill, off the East Road that levels 3 and 8 take)
+    for name, (x, z) in (("Spot9_2", (180, 170)), ("Spot9_3", (180, 60)), ("Spot9_4", (180, -40))):
         s.place("Level9/Parking9/" + name, at(x, z, 1), (0, 0, 0))
-    for name, (x, z) in (("ParkCam9_2", (224, 170)), ("ParkCam9_3", (224, 60)), ("ParkCam9_4", (224, -60))):
+    for name, (x, z) in (("ParkCam9_2", (180, 170)), ("ParkCam9_3", (180, 60)), ("ParkCam9_4", (180, -40))):
         s.place("Level9/Parking9/" + name, at(x, z, 30), (90, 0, 0))
-    for name, (x, z) in (("ParkAnim9_5", (230, 170)), ("ParkAnim9_6", (230, 60)), ("ParkAnim9_7", (230, -60))):
+    for name, (x, z) in (("ParkAnim9_5", (174, 170)), ("ParkAnim9_6", (174, 60)), ("ParkAnim9_7", (174, -40))):
         s.place("Level9/Parking9/" + name, at(x, z, 0.5))
-    s.place("Level9/Route9/Collider13", at(224, -60, 1))
+    s.place("Level9/Route9/Collider13", at(180, -40, 1))
     s.place("Level9/Model_Trucks_Flatbed", at(240, 110, 2))
     # the other truck hunts the player from the far end of South Road
     s.place("Level9/AICar", at(-200, -120, 1), (0, 90, 0))
@@ -1220,7 +1233,55 @@ def add_bonus_button_to_selection():
 
 
 def add_briefing(s):
-    s.ensure_child("Dialogs/panel", obj("Briefing", comps=[{"type": "TextLabel", "fields": {"text": ""}}]))
+    """The instruction panel's text: the level table's sentence, written in by the game when the level
+    starts, into the level's instruction object (levels 1 to 10) or into "Briefing" (the bonus
+    levels), which looks the same."""
+    panel = s.find("Dialogs/panel")[-1]
+    look = None
+    for k in range(1, 11):
+        o = s.find("Dialogs/panel/Instruction%d" % k)[-1]
+        for c in o["components"]:
+            if c["type"] == "TextLabel":
+                c["fields"]["text"] = ""
+                look = look or c["fields"]
+    rect = next(c for c in s.find("Dialogs/panel/Instruction1")[-1]["components"] if c["type"] == "AnchoredRect")
+    briefing = obj("Briefing", active=False, comps=[{"type": "TextLabel", "fields": dict(look)},
+                                                    json.loads(json.dumps(rect))])
+    kids = panel.setdefault("children", [])
+    for i, c in enumerate(kids):
+        if c["name"] == "Briefing":
+            kids[i] = briefing
+            return
+    kids.append(briefing)
+
+
+def add_minimap(s):
+    """The HUD map points the way: the vehicle's icon with its heading mark, and each level's goal
+    icon (levels 11 to 15 get theirs here; the game moves them all)."""
+    icon = json.loads(json.dumps(s.find("HUD/map/MapIcon1")[-1]))
+    for n in range(11, 16):
+        extra = json.loads(json.dumps(icon))
+        extra["name"] = "MapIcon%d" % n
+        s.add_child("HUD/map", extra)
+    s.add_child("HUD/map", obj("MapHeading", comps=[
+        {"type": "Sprite", "fields": {"sprite": "map_heading"}},
+        {"type": "AnchoredRect", "fields": {"size": [14, 14]}}]))
+    s.add_child("HUD/map", obj("MapPlayer", comps=[
+        {"type": "Sprite", "fields": {"sprite": "map_player"}},
+        {"type": "AnchoredRect", "fields": {"size": [30, 30]}}]))
+    s.add_component("HUD/map", {"type": "Minimap", "fields": {
+        "player": {"ref": "HUD/map/MapPlayer"}, "heading": {"ref": "HUD/map/MapHeading"},
+        "icons": [{"ref": "HUD/map/MapIcon%d" % n} for n in range(1, 16)]}})
+
+
+def add_level_cameras(s):
+    """The cut-scene cameras look at the level's vehicle wherever the level is played, and a camera of
+    its own shows the level behind the result dialogs."""
+    for n in range(1, 8):
+        s.add_component("CameraLevel%d" % n, {"type": "LevelFraming"})
+    s.set_root(obj("ResultCamera", comps=[
+        {"type": "Camera", "enabled": False, "fields": {"depth": 10}},
+        {"type": "LevelFraming", "fields": {"distance": 15, "height": 9, "side": 6, "resultsOnly": True}}]))
 
 
 def add_result_labels(s):
@@ -1250,6 +1311,8 @@ def main():
     add_goals(s)
     add_result_labels(s)
     add_briefing(s)
+    add_minimap(s)
+    add_level_cameras(s)
     add_bonus_way(s)
     dress_vehicles(s)
     guide_over_the_van(s)
@@ -1332,12 +1395,19 @@ def park(route, spot, lead, count_after=None):
     return steps
 
 
-def stop_at(approach, marker, count_after, speed=13, stage_moves_guide=False):
-    """Drive to a delivery stop, hold the van there through the cut-scene until the next stage."""
-    steps = [ap(approach, speed, 60), ap([marker], 8, 20, 1), {"input": {"brake": 0, "handbrake": True}},
-             {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}}]
+def stop_at(approach, marker, count_after, speed=13, stage_moves_guide=False, before=(), after=()):
+    """Drive to a delivery stop, hold the van there through the cut-scene until the next stage.
+    `before` and `after` are conditions that hold on the way and once the next stage has begun:
+    what the stage switches on."""
+    steps = [ap(approach, speed, 60)]
+    if before:
+        steps.append({"expect": {"all": list(before)}})
+    steps += [ap([marker], 8, 20, 1), {"input": {"brake": 0, "handbrake": True}},
+              {"until": {"until": {"game_manager": {"count": count_after}}, "timeout": 20}}]
     if stage_moves_guide:  # the stage the guide arrow follows moves on with the delivery
         steps.append({"expect": {"game_manager": {"i": count_after}}})
+    if after:
+        steps.append({"expect": {"all": list(after)}})
     return steps + [{"input": {"handbrake": False}}]
 
 
@@ -1349,24 +1419,33 @@ WIN = {
     1: [ap([xz(0, 214), xz(-20, 220), xz(-256, 220), xz(-262, 200), xz(-262, -150)], 12, 90),
         ap(["wining"], 12, 20, 1)],
     2: [ap([xz(80, 55), xz(86, 44), xz(86, -92), xz(86, -114), xz(70, -120), xz(6, -120), xz(0, -110),
-            xz(0, 180)], 12, 110), ap(["wining1"], 10, 20, 1)],
+            xz(0, 212), xz(-8, 220), xz(-49, 220), xz(-55, 214)], 12, 110), ap(["wining1"], 8, 20, 1)],
     3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(221, -50), xz(221, 140), xz(223, 200), xz(224, 276), xz(224, 300), xz(224, 310)], 12, 80),
         ap(["wining2"], 10, 20, 1)],
-    4: park([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -118.4), xz(58, -118.2)], (40, -117),
-            (50, -117.8), 2) + park([xz(-40, -117.8)], (-60, -117), (-50, -117.8)),
+    4: park([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -118.4), xz(58, -118.2), xz(-10, -117.8)],
+            (-30, -117), (-20, -117.8), 2) + park([xz(-70, -117.8)], (-90, -117), (-80, -117.8)),
     5: park([xz(240, 152), xz(250, 152), xz(258, 160), xz(390, 160)], (410, 160), (400, 160), 2)
     + park([], (452, 160), (442, 160)),
     6: [ap([xz(262, 250), xz(276, 250), xz(286, 241), xz(474, 241), xz(480, 235), xz(480, 206), xz(474, 200),
             xz(365, 200)], 12, 70), ap(["Finish Line"], 12, 20, 1)],
-    7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2)
+    # the second delivery brings the village's level back on, with the stage's stop markers
+    7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2,
+               before=[{"inactive": "Level2"}, {"active": "Finish Line"}],
+               after=[{"active": "Level2"}, {"active": "Stop1"}, {"active": "Stop20"}, {"active": "Finish Line"}])
     + [ap([xz(-164, 320), xz(-170, 326), xz(-170, 415)], 13, 40), ap(["Finish Line"], 10, 20, 1)],
-    8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12, True)
-    + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12, True)
+    # each stop switches on the next stage's content: the river road's level, then the village's
+    8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12, True,
+               before=[{"inactive": "Level3"}],
+               after=[{"active": "Level3"}, {"active": "Collider81"}, {"active": "Stop2"}, {"active": "Stop3"}])
+    + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12, True,
+              before=[{"inactive": "Level4"}],
+              after=[{"inactive": "Level3"}, {"active": "Level4"}, {"active": "Collider82"}, {"active": "Stop6"},
+                     {"active": "Stop7"}])
     + [ap([xz(216, 320)], 8, 20), ap([xz(-50, 320)], 16, 50), ap(["Collider8"], 8, 20, 1),
        {"input": {"brake": 0, "handbrake": True}}],
     9: park([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 234), xz(323, 206), xz(317, 200),
-              xz(230, 200), xz(224, 194)], (224, 170), (224, 180), 2)
-    + park([xz(224, 85)], (224, 60), (224, 70), 3) + park([xz(224, -35)], (224, -60), (224, -50)),
+              xz(190, 200), xz(181, 193), xz(180, 186)], (180, 170), (180, 180), 2)
+    + park([xz(180, 85)], (180, 60), (180, 70), 3) + park([xz(180, -15)], (180, -40), (180, -30)),
     10: [ap([xz(257, 132), xz(265, 133), xz(272, 122), xz(344, 122), xz(352, 115), xz(352, -114), xz(346, -120),
              xz(115, -120)], 12, 100), ap(["wining5"], 10, 20)],
     14: [ap([xz(-660, 100), xz(-680, 80), xz(-680, -180), xz(-660, -200), xz(-470, -200), xz(-450, -180)], 13, 100),
@@ -1379,7 +1458,7 @@ WIN = {
 LOSE = {
     3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(226, -40),
             xz(226.5, 100)], 12, 60), {"input": {"throttle": 0.5, "steer": 0}}],
-    4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(98, -120), xz(108, -120)], 12, 60),
+    4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(86, -126)], 12, 60),
         {"input": {"throttle": 0.5, "steer": 0}}],
     5: [ap([xz(240, 152), xz(250, 152), xz(258, 160), xz(395, 160), xz(412, 154), xz(422, 153.5)], 12, 40),
         {"input": {"throttle": 0.5, "steer": 0}}],

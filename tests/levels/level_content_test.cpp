@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/level_table.h"
 #include "platform/log/log.h"
@@ -24,10 +25,19 @@ TEST(LevelContent, EveryLevelStartsWithTheObjectsItsTableNames) {
     EXPECT_NEAR(clock, levels::limitSeconds(n), 1.0f);
     ASSERT_NE(scene.world().find("Level" + std::to_string(n)), nullptr);
     EXPECT_NE(scene.world().find(levels::level(n)->vehicle), nullptr) << levels::level(n)->vehicle;
-    GameObject* briefing = scene.world().findIncludingInactive("Briefing");
-    ASSERT_NE(briefing, nullptr);
-    EXPECT_EQ(briefing->getComponent<TextLabel>()->text,
-              "Level " + std::to_string(n) + ": " + levels::level(n)->instruction);
+    // Before the OK the panel shows the level's sentence once: one text under its title, not two
+    // over each other.
+    GameplayScene armed(n, false);
+    GameObject* panel = armed.controller().panel.get();
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> shown;
+    for (std::size_t k = 0; k < panel->childCount(); ++k) {
+      const GameObject* child = panel->child(k);
+      const TextLabel* text = child ? child->getComponent<TextLabel>() : nullptr;
+      if (child->activeSelf() && text && !text->text.empty()) shown.push_back(text->text);
+    }
+    EXPECT_EQ(shown,
+              std::vector<std::string>{"Level " + std::to_string(n) + ": " + levels::level(n)->instruction});
   }
 }
 
@@ -109,6 +119,150 @@ TEST(BestTimes, AWinStoresTheTimeUsedAndShowsANewBestOnlyWhenItBeatsTheStoredOne
   EXPECT_FLOAT_EQ(slower.app().store().getFloat("BEST_TIME_3"), 5.0f);
   EXPECT_FALSE(slower.object("NewBest").activeSelf());
   EXPECT_EQ(labelText(slower, "RunTime"), "Time 0:08.0");
+}
+
+}  // namespace
+}  // namespace mr::test
+
+// ---------------------------------------------------------------- play areas
+//
+// A level's play area is the corridor along the course its win walkthrough drives (the vehicle's
+// start, then every autopilot point; levels ridden on buttons follow their course's points to the
+// goal). No other level's collider or drawn prop stands in it, except where a staged level switches
+// that level on there, or where two levels share a delivery place whose content is off in the other.
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_config.h"
+#include "missions/level_view.h"
+#include "platform/anim/renderer.h"
+#include "platform/physics/physics.h"
+
+namespace mr::test {
+namespace {
+
+constexpr float kCorridor = 6;  // metres either side of the course: a road and its verges
+
+struct Shared {
+  int level;         // played here
+  const char* path;  // another level's object, "LevelM/..."
+  const char* why;
+};
+// Staged levels switch earlier levels' objects on mid-level: 7 switches on level 2, 8 levels 3 and 4.
+bool switchedOnBy(int level, int other) {
+  return (level == 7 && other == 2) || (level == 8 && (other == 3 || other == 4));
+}
+constexpr Shared kShared[] = {
+    {3, "Level8/Collider4", "the east bridge's delivery place: level 3's goal, level 8's second stop"},
+    {7, "Level8/Collider8", "the north bank's shop: level 7's first stop, level 8's last"},
+    {8, "Level7/Collider4", "the north bank's shop: level 7's first stop, level 8's last"},
+};
+// Levels ridden on their own buttons: the course points from the start to the goal.
+const std::vector<std::string> kButtonCourse11 = {"WP0", "WP1"};
+
+GameObject* under(GameObject& root, const std::string& name) {
+  if (root.name() == name) return &root;
+  for (const ObjectRef& c : root.children())
+    if (GameObject* child = c.get())
+      if (GameObject* found = under(*child, name)) return found;
+  return nullptr;
+}
+
+std::vector<Vec2> course(GameplayScene& s, int n) {
+  std::vector<Vec2> out;
+  GameObject* vehicle = levelVehicle(s.world(), n);
+  out.push_back({vehicle->position().x, vehicle->position().z});
+  GameObject& content = *s.world().findIncludingInactive("Level" + std::to_string(n));
+  auto named = [&](const std::string& name) {
+    GameObject* o = under(content, name);
+    if (!o) o = s.world().findIncludingInactive(name);
+    if (!o) throw std::runtime_error("level " + std::to_string(n) + ": no object \"" + name + "\"");
+    out.push_back({o->position().x, o->position().z});
+  };
+  char file[32];
+  std::snprintf(file, sizeof file, "level-%02d-win.json", n);
+  std::ifstream in(game::assetsFolder() / "scripts" / "levels" / file);
+  const auto script = nlohmann::json::parse(in);
+  bool drove = false;
+  for (const auto& step : script["steps"]) {
+    if (!step.contains("autopilot")) continue;
+    drove = true;
+    for (const auto& p : step["autopilot"]["to"]) {
+      if (p.is_string())
+        named(p.get<std::string>());
+      else
+        out.push_back({p[0].get<float>(), p[2].get<float>()});
+    }
+  }
+  if (!drove) {
+    if (n == 11)
+      for (const std::string& wp : kButtonCourse11) named(wp);
+    named(levels::stageGoal(n, 1));
+  }
+  return out;
+}
+
+float fromCourse(const std::vector<Vec2>& c, Vec2 p) {
+  float best = 1e9f;
+  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+    const Vec2 a = c[i], b = c[i + 1];
+    const float dx = b.x - a.x, dz = b.y - a.y, len = dx * dx + dz * dz;
+    float t = len > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dz) / len : 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dz));
+  }
+  return best;
+}
+
+// Whether `o` collides or is drawn once its level's object is on.
+bool inPlay(const GameObject& o) {
+  for (const Collider* c : o.getComponents<Collider>())
+    if (c->enabled()) return true;
+  for (const Renderer* r : o.getComponents<Renderer>())
+    if (r->drawn()) return true;
+  return false;
+}
+
+// The level object itself is off while another level is played; below it, what is off stays off
+// until its level's rules switch it on.
+void collect(GameObject& o, const std::string& path, std::vector<std::pair<std::string, GameObject*>>& out,
+             bool root = true) {
+  if (!root && !o.activeSelf()) return;
+  if (inPlay(o)) out.emplace_back(path, &o);
+  for (const ObjectRef& c : o.children())
+    if (GameObject* child = c.get()) collect(*child, path + "/" + child->name(), out, false);
+}
+
+TEST(PlayAreas, NoLevelsContentStandsOnAnotherLevelsCourse) {
+  for (int n = 1; n <= levels::kCount; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    GameplayScene s(n);
+    s.frames(1);
+    const std::vector<Vec2> c = course(s, n);
+    ASSERT_GE(c.size(), 2u);
+    for (int other = 1; other <= levels::kCount; ++other) {
+      if (other == n || switchedOnBy(n, other)) continue;
+      GameObject& content = *s.world().findIncludingInactive("Level" + std::to_string(other));
+      std::vector<std::pair<std::string, GameObject*>> things;
+      collect(content, content.name(), things);
+      for (const auto& [path, o] : things) {
+        const float d = fromCourse(c, {o->position().x, o->position().z});
+        if (d >= kCorridor) continue;
+        const Shared* shared = nullptr;
+        for (const Shared& sh : kShared)
+          if (sh.level == n && path == sh.path) shared = &sh;
+        if (!shared) {
+          ADD_FAILURE() << path << " stands " << d << " m from level " << n << "'s course";
+          continue;
+        }
+        // A shared place: the other level's object is neither drawn nor colliding here.
+        EXPECT_FALSE(o->activeInHierarchy()) << path << " (" << shared->why << ") is in play in level " << n;
+      }
+    }
+  }
 }
 
 }  // namespace
