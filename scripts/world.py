@@ -1531,8 +1531,10 @@ def write_walkthroughs(extra_win):
 
 def write_campaign():
     """A fresh install from its first launch through levels 1 to 10, each unlocking the next."""
-    steps = [{"frames": 1}, {"expect": {"all": [{"scene": "MainMenu"}, {"active": "PolicyPanel"}]}},
-             {"press": "AcceptBtn"}, {"press": "PolicyAccept"}, {"expect": {"active": "BtnPlay"}},
+    # the first launch asks for the advert consent first, then shows the privacy panel
+    steps = [{"frames": 1},
+             {"expect": {"all": [{"scene": "MainMenu"}, {"active": "consentPanel"}, {"inactive": "PolicyPanel"}]}},
+             {"press": "AcceptBtn"}, {"expect": {"active": "PolicyPanel"}}, {"press": "PolicyAccept"}, {"expect": {"active": "BtnPlay"}},
              {"seconds": 3.6}, {"press": "BtnPlay"}, {"until": {"until": {"scene": "LevelSelection"}, "timeout": 2}},
              {"frames": 1}, {"press": "Card1"}]
     for n in range(1, 11):
