@@ -466,8 +466,11 @@ std::vector<HelpLine> PlayerInput::help() {
       case InputActionKind::Confirm:
         if (focused()) add(b);
         break;
-      default:
+      case InputActionKind::Help:
         add(b);
+        break;
+      default:  // the focus ring's keys, while it has somewhere to go
+        if (!focusables().empty()) add(b);
     }
   }
   helpShown_ = shown;

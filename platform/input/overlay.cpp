@@ -29,8 +29,11 @@ void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out
   if (!input_.helpShown()) return;
   // The help lists what the game takes now, so it is worked out while it is drawn.
   std::vector<HelpLine> lines = const_cast<PlayerInput&>(input_).help();
-  const float height = 150 + kLine * static_cast<float>(lines.size());
   const Vec2 canvas = layout.canvasSize();
+  // A long list (a vehicle with many controls, an offer on screen) closes its lines up to fit.
+  const float n = static_cast<float>(std::max<std::size_t>(lines.size(), 1));
+  const float line = std::clamp((canvas.y - 20 - 150) / n, kLine * 0.6f, kLine);
+  const float height = 150 + line * static_cast<float>(lines.size());
   const float top = std::min(height / 2, canvas.y / 2 - 10);
   OverlayPanel dim;
   dim.rect = {-canvas.x / 2, -canvas.y / 2, canvas.x / 2, canvas.y / 2};
@@ -63,13 +66,13 @@ void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out
     for (int c = 0; c < 3; ++c) {
       if (cells[c].empty()) continue;
       OverlayPanel cell;
-      cell.rect = {columns[c], y - kLine, columns[c + 1], y};
+      cell.rect = {columns[c], y - line, columns[c + 1], y};
       cell.text = cells[c];
-      cell.textSize = 24;
+      cell.textSize = 24 * line / kLine;
       cell.bold = c == 2;
       out.push_back(cell);
     }
-    y -= kLine;
+    y -= line;
   }
   OverlayPanel foot;
   foot.rect = {-kHelpWidth / 2, top - height + 8, kHelpWidth / 2, top - height + 40};

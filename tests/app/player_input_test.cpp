@@ -277,7 +277,7 @@ TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
   EXPECT_EQ(find("Gas / forward").pad, "RT");
   EXPECT_EQ(find("Steer left").keys, "Left / A");
   EXPECT_EQ(find("Steer left").pad, "Stick left");
-  EXPECT_EQ(find("Move the focus").keys, "Arrows");
+  EXPECT_EQ(find("Move the focus").keys, "") << "in play the ring has nowhere to go";
   EXPECT_EQ(find("Handbrake").keys, "Space");
   EXPECT_EQ(find("Lever ahead").keys, "") << "no ship in level 1";
   tap("H");
@@ -288,6 +288,12 @@ TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
   tap("Escape");
   EXPECT_FALSE(input_->helpShown());
   EXPECT_FALSE(GameManager::Instance().pause) << "Esc closed the help only";
+  // On the pause dialog the ring has a button to go to and to press.
+  tap("Escape");
+  frames(3);
+  EXPECT_EQ(find("Move the focus").keys, "Arrows");
+  EXPECT_EQ(find("Press the focused button").pad, "A");
+  EXPECT_EQ(find("Camera").keys, "") << "the camera button is put away with the controls";
 }
 
 TEST_F(PlayerInputTest, TheBikesButtonsAndTheShipsLeverAreOnTheSameKeys) {
