@@ -231,8 +231,13 @@ void GameController::SteeringControl() {
   ControllerButton->setActive(true);
 }
 
+// The reset button: the vehicle the player drives in this level (the car, or the level's bike,
+// boat or tricycle while it is out) is put back on its wheels where it is, at rest.
 void GameController::resetcar() {
-  position->setPosition(position->position() + Vec3{0, 2, -2});
+  GameObject* vehicle = &*position;
+  if (const levels::Level* l = levels::level(GameManager::Instance().i_CurrentLevel))
+    if (GameObject* own = world().find(l->vehicle)) vehicle = own;
+  putUpright(*vehicle);
 }
 
 void GameController::camercc() {

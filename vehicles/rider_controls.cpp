@@ -18,6 +18,7 @@ constexpr const char* kFarmerClip = "Take 001";
 constexpr float kTurnStep = 0.8f;  // degrees per frame, whatever the frame time
 constexpr float kPedalRoll = -178.826f;
 constexpr float kTyreSpin = 180;  // degrees per second
+constexpr float kKerb = 0.2f;     // metres: the tricycle rides up a kerb this high
 }  // namespace
 
 // ---------------------------------------------------------------- the ice-cream tricycle
@@ -35,13 +36,21 @@ void CapsuleManController1::spinWheels(float dt) {
       wheel->rotate({speed * dt, 0, 0}, Space::Local);
 }
 
+namespace {
+// The tricycle's body while it has a dynamic one: null otherwise.
+RigidBody* rideableBody(GameObject& cycle) {
+  RigidBody* body = cycle.getComponent<RigidBody>();
+  return body && body->isActiveAndEnabled() && !body->isKinematic() ? body : nullptr;
+}
+}  // namespace
+
 void CapsuleManController1::update() {
   const float dt = static_cast<float>(app().time().frameTime());
   if (move1) {
     speed = 10;
     speed1 = 2;
     if (GameObject* cycle = findOrReport(*this, kCycleName, reportedCycle_, "to move forward"))
-      cycle->translate(Vec3::forward() * (speed1 * dt), Space::Local);
+      if (!rideableBody(*cycle)) cycle->translate(Vec3::forward() * (speed1 * dt), Space::Local);
   }
   if (right1) {
     speed = 150;
@@ -61,6 +70,21 @@ void CapsuleManController1::update() {
     speed = 150;
     spinWheels(dt);
   }
+}
+
+// A tricycle with a dynamic body rides on the ground: every physics step its body goes at the
+// forward speed along its heading while the button is held, and stands otherwise (its tyres do not
+// slide on the ground, the controller holds it); gravity keeps it on the ground, walls stop it, and
+// it rides up kerbs.
+void CapsuleManController1::physicsStep() {
+  GameObject* cycle = world().find(kCycleName);
+  RigidBody* body = cycle ? rideableBody(*cycle) : nullptr;
+  if (!body) return;
+  Vec3 heading = cycle->forward();
+  heading.y = 0;
+  heading = length(heading) > 1e-4f ? normalized(heading) : Vec3::forward();
+  body->setVelocity(heading * (move1 ? speed1 : 0.0f) + Vec3::up() * body->velocity().y);
+  if (move1) climbStep(*cycle, heading, kKerb);
 }
 
 Sequence CapsuleManController1::DialogTimer() {

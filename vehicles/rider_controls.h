@@ -9,9 +9,10 @@ class RigidBody;
 class Animation;
 class LoopRotate_X;
 
-// The tricycle: forward moves the object "ice cram cycle" along its own forward axis; the turn
-// buttons turn this component's own object a fixed step every frame and spin the wheels
-// "Plane033" and "Plane034". It acts only while its buttons are held.
+// The tricycle: forward moves the object "ice cram cycle" along its own forward axis (a body on the
+// ground rides at that speed); the turn buttons turn this component's own object a fixed step
+// every frame and spin the wheels "Plane033" and "Plane034". It acts only while its buttons are
+// held.
 class CapsuleManController1 : public Component {
  public:
   // This object's own parts, fetched when it starts (kept for the scene, not used further).
@@ -37,6 +38,7 @@ class CapsuleManController1 : public Component {
 
   void start() override;
   void update() override;
+  void physicsStep() override;
   static void describe(TypeBuilder<CapsuleManController1>& t);
 
  private:

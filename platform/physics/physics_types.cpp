@@ -165,7 +165,8 @@ void Motorbike::describe(TypeBuilder<Motorbike>& t) {
       .field("turnRate", &Motorbike::turnRate)
       .field("turnFullSpeed", &Motorbike::turnFullSpeed)
       .field("grip", &Motorbike::grip)
-      .field("coastDrag", &Motorbike::coastDrag);
+      .field("coastDrag", &Motorbike::coastDrag)
+      .field("stepHeight", &Motorbike::stepHeight);
 }
 
 void NavAgent::describe(TypeBuilder<NavAgent>& t) {

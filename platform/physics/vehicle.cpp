@@ -395,17 +395,8 @@ void CarController::rightIfUpsideDown(double step) {
   upsideDown_ += step;
   if (upsideDown_ < 2) return;
   upsideDown_ = 0;
-  const Vec3 at = object().position();
   app().log().info("\"" + object().name() + "\" lay on its side; put back on its wheels");
-  object().setPosition(at + Vec3{0, 1.5f, 0});
-  if (!placeOnGround(object())) object().setRotation(Quat::axisAngle(Vec3::up(), 0));
-  // This runs inside the physics step, after the poses were read: the body is moved here too.
-  if (btRigidBody* rb = chassisOf(object())) {
-    rb->setWorldTransform(poseOf(object()));
-    rb->setInterpolationWorldTransform(poseOf(object()));
-    rb->setLinearVelocity(btVector3(0, 0, 0));
-    rb->setAngularVelocity(btVector3(0, 0, 0));
-  }
+  putUpright(object());
 }
 
 // The engine pushes along the heading while the hull is in the water; the steering turns it more
@@ -545,6 +536,31 @@ void rememberStart(Physics::Impl& m, GameObject& o) {
   m.startPoses.push_back({o.ref(), o.position(), o.rotation()});
 }
 
+// How far above the ground a vehicle's origin stands at rest: a car on its sagged wheels, another
+// body on the bottom of its collider.
+float restLift(const GameObject& vehicle) {
+  if (const CarController* car = vehicle.getComponent<CarController>(); car && car->restHeight() > 0)
+    return car->restHeight();
+  const Bounds box = chassisBounds(vehicle);
+  return box.empty() ? 0 : -box.lo.y;
+}
+
+// At rest at the object's pose, in the simulation too: this may run inside a physics step, after
+// the poses were read.
+void stopAtPose(GameObject& vehicle) {
+  if (RigidBody* rb = vehicle.getComponent<RigidBody>()) {
+    rb->setVelocity({});
+    rb->setAngularVelocity({});
+  }
+  if (btRigidBody* rb = chassisOf(vehicle)) {
+    rb->setWorldTransform(poseOf(vehicle));
+    rb->setInterpolationWorldTransform(poseOf(vehicle));
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+    rb->activate(true);
+  }
+}
+
 }  // namespace
 
 bool placeOnGround(GameObject& vehicle) {
@@ -554,19 +570,70 @@ bool placeOnGround(GameObject& vehicle) {
   const std::optional<RaycastHit> hit = physics.raycast({at.x, top, at.z}, {0, -1, 0}, 2000, false, &vehicle);
   if (!hit) return false;
   vehicle.setRotation(Quat::axisAngle(Vec3::up(), headingOf(vehicle)));
-  float lift = 0;
-  if (const CarController* car = vehicle.getComponent<CarController>(); car && car->restHeight() > 0) {
-    lift = car->restHeight();
-  } else {
-    const Bounds box = chassisBounds(vehicle);
-    lift = box.empty() ? 0 : -box.lo.y;
-  }
-  vehicle.setPosition({at.x, hit->point.y + lift + 0.02f, at.z});
+  vehicle.setPosition({at.x, hit->point.y + restLift(vehicle) + 0.02f, at.z});
   if (RigidBody* rb = vehicle.getComponent<RigidBody>()) {
     rb->setVelocity({});
     rb->setAngularVelocity({});
   }
   rememberStart(implOf(physics), vehicle);
+  return true;
+}
+
+void putUpright(GameObject& vehicle) {
+  Physics& physics = Physics::of(vehicle.app());
+  const Vec3 at = vehicle.position();
+  vehicle.setRotation(Quat::axisAngle(Vec3::up(), headingOf(vehicle)));
+  // The ground under it, looked for from a little above it (a roof or a bridge higher up is not
+  // where it lay); with nothing there it is lifted where it is.
+  const std::optional<RaycastHit> hit = physics.raycast(at + Vec3{0, 3, 0}, {0, -1, 0}, 60, false, &vehicle);
+  const float y = hit ? hit->point.y + restLift(vehicle) + 0.02f : at.y + 2;
+  vehicle.setPosition({at.x, y, at.z});
+  stopAtPose(vehicle);
+}
+
+bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep) {
+  Vec3 dir{direction.x, 0, direction.z};
+  if (length(dir) < 1e-4f || !(maxStep > 0)) return false;
+  dir = normalized(dir);
+  const Bounds box = chassisBounds(vehicle);
+  if (box.empty()) return false;
+  // The body stands upright: its bottom is level, its front the farthest corner along the way.
+  const Vec3 localDir = vehicle.rotation().inverse() * dir;
+  float reach = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float x = (k & 1 ? box.hi.x : box.lo.x) - (box.lo.x + box.hi.x) * 0.5f;
+    const float z = (k & 2 ? box.hi.z : box.lo.z) - (box.lo.z + box.hi.z) * 0.5f;
+    reach = std::max(reach, x * localDir.x + z * localDir.z);
+  }
+  const Vec3 middle =
+      vehicle.transformPoint({(box.lo.x + box.hi.x) * 0.5f, box.lo.y, (box.lo.z + box.hi.z) * 0.5f});
+  const float bottom = middle.y;
+  const float look = reach + 0.3f;
+  Physics& physics = Physics::of(vehicle.app());
+  auto steepAt = [&](float height) {
+    const std::optional<RaycastHit> h =
+        physics.raycast({middle.x, bottom + height, middle.z}, dir, look, false, &vehicle);
+    return h && h->normal.y < 0.5f ? h : std::nullopt;
+  };
+  // Something steep in the way just above the ground, and nothing at the step's height: a kerb.
+  const std::optional<RaycastHit> face = steepAt(0.05f);
+  if (!face || steepAt(maxStep + 0.05f)) return false;
+  const Vec3 over = face->point + dir * 0.1f;
+  const std::optional<RaycastHit> top = physics.raycast({over.x, bottom + maxStep + 0.05f, over.z},
+                                                        {0, -1, 0}, maxStep + 0.1f, false, &vehicle);
+  if (!top || top->normal.y < 0.7f) return false;
+  const float rise = top->point.y - bottom;
+  if (rise < 0.02f || rise > maxStep) return false;
+  vehicle.setPosition(vehicle.position() + Vec3{0, rise + 0.01f, 0});
+  // This may run inside a physics step: the simulated body is lifted with its object.
+  if (btRigidBody* rb = chassisOf(vehicle)) {
+    btTransform tr = rb->getWorldTransform();
+    tr.setOrigin(tr.getOrigin() + btVector3(0, rise + 0.01f, 0));
+    rb->setWorldTransform(tr);
+    rb->setInterpolationWorldTransform(tr);
+    btVector3 v = rb->getLinearVelocity();
+    if (v.y() < 0) rb->setLinearVelocity(btVector3(v.x(), 0, v.z()));
+  }
   return true;
 }
 
@@ -859,6 +926,7 @@ void Motorbike::applyControls(double step) {
   rb->setLinearVelocity(toBt(fwd * vf + right * vs + Vec3::up() * v.y));
   rb->setAngularVelocity(btVector3(0, yawRate, 0));
   rb->activate(true);
+  if (throttleIn != 0 && std::abs(vf) > 0.3f) climbStep(object(), vf > 0 ? fwd : fwd * -1.0f, stepHeight);
 }
 
 }  // namespace mr

@@ -233,6 +233,7 @@ class Motorbike : public Component {
   float turnFullSpeed = 10;  // km/h
   float grip = 8;            // how fast sideways sliding dies out, per second
   float coastDrag = 6;       // km/h lost per second without throttle
+  float stepHeight = 0.25f;  // metres: a kerb up to this high is ridden up onto
 
   // Current speed in km/h (horizontal), and signed along the heading.
   float speed() const;
@@ -280,6 +281,16 @@ class Buoyancy : public Component {
 // bottom), and stands still. The pose becomes its start pose, where it is put back when it falls
 // below the world. False, with nothing changed, when there is no ground under it.
 bool placeOnGround(GameObject& vehicle);
+
+// Puts a vehicle back on its wheels where it is (the reset button, a car that lay on its roof): its
+// heading kept, its roll and pitch cleared, resting on the ground under it, standing still. Its
+// start pose stays what it was.
+void putUpright(GameObject& vehicle);
+
+// Lifts an upright vehicle (a motorbike, a tricycle) onto a low step in its way, as its wheel rolls
+// up a kerb: something steep just ahead along `direction`, no higher than `maxStep`, with a level top.
+// True when it climbed.
+bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep);
 
 // Places its object on the ground when it starts (the vehicles a level switches on).
 class StartOnGround : public Component {

@@ -138,9 +138,10 @@ TEST(GameControllerTest, SteeringSchemesResetAndTimeScale) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto before = dumpOf(r, "PlayerCar", 0)["position"].get<std::vector<double>>();
   auto after = dumpOf(r, "PlayerCar", 1)["position"].get<std::vector<double>>();
+  // Standing on its wheels already, the reset leaves it where it stands.
   EXPECT_NEAR(after[0] - before[0], 0, 1e-3);
-  EXPECT_NEAR(after[1] - before[1], 2, 1e-3);
-  EXPECT_NEAR(after[2] - before[2], -2, 1e-3);
+  EXPECT_NEAR(after[1] - before[1], 0, 0.05);
+  EXPECT_NEAR(after[2] - before[2], 0, 1e-3);
 }
 
 }  // namespace

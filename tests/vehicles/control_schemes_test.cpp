@@ -65,8 +65,10 @@ TEST(ControlSchemesTest, TheTricycleMovesAndTurnsOnlyWhileItsButtonsAreHeld) {
   ASSERT_EQ(wheel.size(), 2u);
   ASSERT_EQ(arm.size(), 2u);
   const Vec3 moved = vec(cycle[1]["position"]) - vec(cycle[0]["position"]);
-  EXPECT_NEAR(moved.x, 2, 0.01) << "a second forward at 2 units a second, heading 90";
+  // Its body rides from the physics step after the press: a step or two short of the full second.
+  EXPECT_NEAR(moved.x, 2, 0.1) << "a second forward at 2 units a second, heading 90";
   EXPECT_NEAR(moved.z, 0, 0.01);
+  EXPECT_NEAR(moved.y, 0, 0.01) << "on the level lane";
   EXPECT_NEAR(cycle[2]["rotation"][1].get<float>() - cycle[1]["rotation"][1].get<float>(), 24, 0.05)
       << "30 frames of 0.8 degrees";
   EXPECT_EQ(vec(cycle[2]["position"]), vec(cycle[1]["position"])) << "turning does not move it";
