@@ -79,6 +79,7 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   }
   renderer->settings().shadows = desktop.shadows;
   renderer->settings().screenLayer = desktop.screenLayer;
+  renderer->warm(window->width(), window->height());
   DebugOverlay overlay(*window);
   overlay.setVisible(desktop.overlay);
 

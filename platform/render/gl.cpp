@@ -49,9 +49,13 @@ Mat4 Mat4::inverse() const {
 }
 
 namespace {
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+constexpr const char* kPreamble = "#version 330 core\n";
+
+GLuint compile(GLenum kind, const char* body, const std::string& defines, std::string& error) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  const std::string source = kPreamble + defines + body;
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -68,10 +72,11 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
 }
 }  // namespace
 
-GLuint buildProgram(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+GLuint buildProgram(const char* vertex, const char* fragment, const std::string& defines,
+                    std::string& error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex, defines, error);
   if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, defines, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;

@@ -76,7 +76,9 @@ struct Mat4 {
   Mat4 inverse() const;
 };
 
-// Compiles and links a program; 0 with `error` set when it does not build.
-GLuint buildProgram(const char* vertex, const char* fragment, std::string& error);
+// Compiles and links a program from the bodies of its two shaders, each put behind the one
+// preamble every program of the game shares: the GLSL version and then `defines` (lines of
+// "#define NAME VALUE" that pick a variant). 0 with `error` set when it does not build.
+GLuint buildProgram(const char* vertex, const char* fragment, const std::string& defines, std::string& error);
 
 }  // namespace mr::render

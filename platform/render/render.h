@@ -1,10 +1,11 @@
 #pragma once
 // The scene renderer: draws what the world holds, read-only, into the current GL 3.3 context.
-// One frame: the sky gradient, the sun's shadow map, every drawn mesh of the active objects
-// (batched by shape and material, flat-shaded under a sun and a hemisphere of ambient light,
-// fading into distance fog), the particle systems as camera-facing billboards, the 3D text
-// labels, then the screen layer on top. The view is the camera that is on with the highest
-// drawing depth (the later one in scene order among equals) that draws the world.
+// One frame: the sun's shadow map (kept from the last frame while its casters stand still), every
+// drawn mesh of the active objects (batched by shape and material, flat-shaded under a sun and a
+// hemisphere of ambient light, fading into distance fog), the sky gradient where they leave room,
+// the particle systems as camera-facing billboards, the 3D text labels (their letters from the
+// screen's text atlas), then the screen layer on top. The view is the camera that is on with the
+// highest drawing depth (the later one in scene order among equals) that draws the world.
 //
 // A material, shape or mesh that the tables do not know is drawn magenta and reported once per
 // object on the error stream given at creation. Nothing is written to the game's log, so a frame
@@ -20,7 +21,6 @@ class World;
 
 namespace render {
 class ScreenLayer;
-class FontAtlas;
 }  // namespace render
 
 struct RenderSettings {
@@ -46,10 +46,13 @@ class SceneRenderer {
   ~SceneRenderer();
 
   void draw(const World& world, int width, int height);
+  // Has the driver build every program's code now, by drawing a little of everything into the
+  // back buffer and clearing it (call before the first frame is shown): a program is otherwise
+  // built at its first draw, and under llvmpipe the first frames would stall for a second.
+  void warm(int width, int height);
   RenderSettings& settings();
   const RenderStats& stats() const;
   render::ScreenLayer& screenLayer();
-  const render::FontAtlas& font() const;
 
   struct Impl;
 

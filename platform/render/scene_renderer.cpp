@@ -9,13 +9,13 @@
 #include "platform/anim/particles.h"
 #include "platform/anim/renderer.h"
 #include "platform/engine/world.h"
-#include "platform/render/font_atlas.h"
 #include "platform/render/gl.h"
 #include "platform/render/materials.h"
 #include "platform/render/meshes.h"
 #include "platform/render/render.h"
 #include "platform/render/screen_layer.h"
 #include "platform/render/shaders.h"
+#include "platform/screen/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 
@@ -31,6 +31,8 @@ constexpr int kShapes = static_cast<int>(Shape::Count);
 constexpr float kFogEnd = 650;
 // An object whose radius over its distance is below 1 / this is under a pixel across at 720p.
 constexpr float kPixelsPerRadian = 600;
+// The sky's grid over the screen.
+constexpr int kSkyColumns = 16, kSkyRows = 24;
 
 // The light and the air: a warm afternoon sun, a blue sky, a hazy horizon.
 struct Environment {
@@ -58,9 +60,14 @@ struct QuadVertex {
   float kind;
 };
 
+// Which faces a run of instances draws: closed shapes only the ones facing the eye (those of a
+// mirrored object wind the other way), planes both.
+enum class Faces { Front, FrontMirrored, Both };
+
 struct Batch {
   Shape shape;
   int pattern;  // picks the mesh program
+  Faces faces;
   const MaterialLook* look;
   Instance instance;
   float distance;  // to the eye, for sorting the see-through ones
@@ -112,7 +119,6 @@ float hash01(std::uint32_t x) {
 struct SceneRenderer::Impl {
   std::ostream& err;
   MaterialTable materials;
-  render::FontAtlas font;
   render::ScreenLayer screen;
   RenderSettings settings;
   RenderStats stats;
@@ -127,15 +133,17 @@ struct SceneRenderer::Impl {
   GLuint instanceVbo = 0;
   GLuint skyVao = 0;
   GLuint quadVao = 0, quadVbo = 0;
-  GLuint fontTexture = 0;
   GLuint noiseTexture = 0;
   GLuint shadowFbo = 0, shadowTexture = 0;
+  GLuint noShadowTexture = 0;  // one texel that is never in shadow, for frames without shadows
   int shadowSize = 0;
+  // What the shadow map holds: its light's view and its casters' places. A frame whose sun view
+  // and casters are the same as the last one's keeps the map.
+  std::vector<float> shadowKey, shadowKeyNext;
 
   std::vector<Batch> batches;
   std::vector<Instance> upload;
   std::vector<QuadVertex> quads;
-  std::vector<render::GlyphQuad> glyphs;
 
   explicit Impl(std::ostream& e) : err(e) {}
   ~Impl() {
@@ -150,30 +158,25 @@ struct SceneRenderer::Impl {
     glDeleteVertexArrays(1, &skyVao);
     glDeleteVertexArrays(1, &quadVao);
     glDeleteBuffers(1, &quadVbo);
-    glDeleteTextures(1, &fontTexture);
     glDeleteTextures(1, &noiseTexture);
     glDeleteTextures(1, &shadowTexture);
+    glDeleteTextures(1, &noShadowTexture);
     glDeleteFramebuffers(1, &shadowFbo);
   }
 
   bool init(const std::filesystem::path& table, std::string& error) {
+    namespace sh = render::shaders;
     if (!materials.load(table, error)) return false;
-    if (!font.load(render::FontAtlas::defaultFont(), 48, error)) return false;
     if (!screen.init(table.parent_path() / "ui" / "sprites.json", err, error)) return false;
-    for (int p = 0; p < kPatterns; ++p) {
-      std::string fragment = render::shaders::kMeshFragment;
-      fragment.insert(fragment.find('\n') + 1, "#define PATTERN " + std::to_string(p) + "\n");
-      if (!(meshPrograms[p] = render::buildProgram(render::shaders::kMeshVertex, fragment.c_str(), error)))
+    for (int p = 0; p < kPatterns; ++p)
+      if (!(meshPrograms[p] = render::buildProgram(sh::kMeshVertex, sh::kMeshFragment,
+                                                   "#define PATTERN " + std::to_string(p) + "\n", error)))
         return false;
-    }
-    if (!(depthProgram =
-              render::buildProgram(render::shaders::kDepthVertex, render::shaders::kDepthFragment, error)))
-      return false;
-    if (!(skyProgram =
-              render::buildProgram(render::shaders::kSkyVertex, render::shaders::kSkyFragment, error)))
-      return false;
-    if (!(quadProgram =
-              render::buildProgram(render::shaders::kQuadVertex, render::shaders::kQuadFragment, error)))
+    const std::string skyGrid = "#define SKY_COLUMNS " + std::to_string(kSkyColumns) + "\n#define SKY_ROWS " +
+                                std::to_string(kSkyRows) + "\n";
+    if (!(depthProgram = render::buildProgram(sh::kDepthVertex, sh::kDepthFragment, "", error)) ||
+        !(skyProgram = render::buildProgram(sh::kSkyVertex, sh::kSkyFragment, skyGrid, error)) ||
+        !(quadProgram = render::buildProgram(sh::kQuadVertex, sh::kQuadFragment, "", error)))
       return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -218,16 +221,25 @@ struct SceneRenderer::Impl {
     glBindVertexArray(0);
 
     makeNoise();
-    glGenTextures(1, &fontTexture);
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, render::FontAtlas::kSize, render::FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, font.bitmap().data());
+    const float lit = 1;
+    glGenTextures(1, &noShadowTexture);
+    depthTexture(noShadowTexture, 1, &lit);
+    return true;
+  }
+
+  // A depth texture that the mesh programs compare against (linear filtering: one lookup
+  // compares four texels); outside it nothing is in shadow.
+  static void depthTexture(GLuint texture, int size, const float* texels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return true;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   }
 
   // 256 x 256 texels of value noise repeating every 64 (a lattice of random values, smoothly
@@ -265,15 +277,8 @@ struct SceneRenderer::Impl {
     if (!shadowTexture) glGenTextures(1, &shadowTexture);
     if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
     shadowSize = settings.shadowMapSize;
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    shadowKey.clear();
+    depthTexture(shadowTexture, shadowSize, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
     glDrawBuffer(GL_NONE);
@@ -302,6 +307,10 @@ struct SceneRenderer::Impl {
     float radius = render::shapeRadius(shape) * scaleMax;
     Batch b;
     b.shape = shape;
+    const Vec3 x = world.column(0), y = world.column(1), z = world.column(2);
+    b.faces = shape == Shape::Plane     ? Faces::Both
+              : dot(cross(x, y), z) < 0 ? Faces::FrontMirrored
+                                        : Faces::Front;
     b.centre = centre;
     b.radius = radius;
     const std::vector<Material>& mats = r.materialsView();
@@ -383,21 +392,28 @@ struct SceneRenderer::Impl {
 
   // A label in its object's x-y plane, centred on the object, one metre a line at scale 1, facing
   // the way its object faces: it reads from in front, looking back along the object's forward axis
-  // (so the text runs towards the object's -x).
+  // (so the text runs towards the object's -x). Its letters come from the screen's text atlas, so
+  // any UTF-8 text shows as it does on the screen, and a character no font has as a box.
   void addText(const Mat4& world, const std::string& text, const Color& c) {
     if (text.empty()) return;
-    glyphs.clear();
-    float width = font.layout(text, glyphs);
-    const float px = 1.0f / font.pixelHeight();
-    const float midY = font.ascent() * 0.35f;
-    for (const render::GlyphQuad& g : glyphs) {
-      float x0 = (width / 2 - g.x0) * px, x1 = (width / 2 - g.x1) * px;
-      float y0 = -(g.y0 + midY) * px, y1 = -(g.y1 + midY) * px;
-      Vec3 p[4] = {world.point({x0, y0, 0}), world.point({x1, y0, 0}), world.point({x1, y1, 0}),
-                   world.point({x0, y1, 0})};
-      float uv[4][2] = {{g.s0, g.t0}, {g.s1, g.t0}, {g.s1, g.t1}, {g.s0, g.t1}};
+    screen::TextStyle style;
+    style.size = 1;
+    style.wrap = false;
+    const screen::TextLines lines = screen::layoutText(screen.textAtlas(), text, style, {-1, -0.5f, 1, 0.5f});
+    for (const screen::PlacedGlyph& g : lines.glyphs) {
+      if (g.glyph->present && g.glyph->empty) continue;
+      const Box& q = g.quad;
+      const Vec3 p[4] = {world.point({-q.x0, q.y0, 0}), world.point({-q.x1, q.y0, 0}),
+                         world.point({-q.x1, q.y1, 0}), world.point({-q.x0, q.y1, 0})};
+      const bool box = !g.glyph->present;
+      const float s0 = box ? 0 : g.glyph->s0, s1 = box ? 1 : g.glyph->s1;
+      const float t0 = box ? 0 : g.glyph->t0, t1 = box ? 1 : g.glyph->t1;
+      const float uv[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
       for (int idx : {0, 1, 2, 0, 2, 3})
-        quads.push_back({{p[idx].x, p[idx].y, p[idx].z}, {uv[idx][0], uv[idx][1]}, {c.r, c.g, c.b, c.a}, 1});
+        quads.push_back({{p[idx].x, p[idx].y, p[idx].z},
+                         {uv[idx][0], uv[idx][1]},
+                         {c.r, c.g, c.b, c.a},
+                         box ? 2.0f : 1.0f});
       ++stats.glyphs;
     }
   }
@@ -416,7 +432,9 @@ struct SceneRenderer::Impl {
       Component* comp = c.get();
       if (!comp->enabled()) continue;
       if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-        addMesh(o, world, *mr, static_cast<Shape>(mr->shape), true, view);
+        const bool known = mr->unknownShape.empty();
+        if (!known) reportOnce(o, "no shape \"" + mr->unknownShape + "\"");
+        addMesh(o, world, *mr, known ? static_cast<Shape>(mr->shape) : Shape::Box, known, view);
       } else if (auto* sk = dynamic_cast<SkinnedMeshRenderer*>(comp)) {
         // Skinned meshes stand as the shape nearest their build; people are capsules.
         bool known = sk->mesh == "Spectator" || sk->mesh == "Person" || sk->mesh == "Driver";
@@ -452,12 +470,25 @@ struct SceneRenderer::Impl {
     while (start < list.size()) {
       std::size_t end = start + 1;
       while (end < list.size() && list[end]->shape == list[start]->shape &&
-             (depthOnly || list[end]->pattern == list[start]->pattern))
+             (depthOnly ||
+              (list[end]->pattern == list[start]->pattern && list[end]->faces == list[start]->faces)))
         ++end;
       int s = static_cast<int>(list[start]->shape);
       if (!depthOnly && list[start]->pattern != program) {
         program = list[start]->pattern;
         glUseProgram(meshPrograms[program]);
+      }
+      if (!depthOnly) {
+        // Closed shapes wind clockwise seen from outside (the world is left-handed); a mirrored
+        // object turns that round.
+        const Faces faces = list[start]->faces;
+        if (faces == Faces::Both) {
+          glDisable(GL_CULL_FACE);
+        } else {
+          glEnable(GL_CULL_FACE);
+          glCullFace(GL_BACK);
+          glFrontFace(faces == Faces::Front ? GL_CW : GL_CCW);
+        }
       }
       glBindVertexArray(meshVao[s]);
       // The instance attributes start at this run's first instance.
@@ -486,129 +517,157 @@ struct SceneRenderer::Impl {
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
 
     // The view: the topmost camera that draws the world, else a plain look at the horizon.
-    View view;
     Camera* cam = nullptr;
     for (Camera* c : camerasOn(world))
       if (c->drawsWorld) cam = c;
-    Mat4 proj;
+    View view;
     if (cam) {
       const GameObject& o = cam->object();
-      Quat q = o.rotation();
-      view.eye = o.position();
-      view.forward = q * Vec3::forward();
-      view.right = q * Vec3::right();
-      view.up = q * Vec3::up();
-      float nearClip = std::max(cam->nearClip, 0.01f);
-      float farClip = std::max(cam->farClip, nearClip + 0.1f);
-      float fov = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
-      view.farClip = farClip;
-      proj = cam->orthographic
-                 ? Mat4::ortho(cam->orthographicSize * aspect, cam->orthographicSize, nearClip, farClip)
-                 : Mat4::perspective(fov, aspect, nearClip, farClip);
+      const float nearClip = std::max(cam->nearClip, 0.01f);
+      const float farClip = std::max(cam->farClip, nearClip + 0.1f);
+      const float fov = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
+      const Mat4 proj = cam->orthographic ? Mat4::ortho(cam->orthographicSize * aspect, cam->orthographicSize,
+                                                        nearClip, farClip)
+                                          : Mat4::perspective(fov, aspect, nearClip, farClip);
+      view = viewOf(o.position(), o.rotation(), proj, farClip);
     } else {
-      view.eye = {0, 1.6f, 0};
-      view.forward = Vec3::forward();
-      view.right = Vec3::right();
-      view.up = Vec3::up();
-      proj = Mat4::perspective(60, aspect, 0.3f, 1000);
+      view = viewOf({0, 1.6f, 0}, Quat::identity(), Mat4::perspective(60, aspect, 0.3f, 1000), 1000);
     }
-    const Mat4 viewM = Mat4::view(view.eye, view.right, view.up, view.forward);
-    view.viewProj = proj * viewM;
-    view.frustum = Frustum::of(view.viewProj);
-
     if (cam)
       for (const GameObject* root : world.roots()) gather(*root, Mat4{}, false, view);
 
-    glViewport(0, 0, width, height);
+    drawWorld(view, cam != nullptr, width, height);
+
+    // The screen layer.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (settings.screenLayer) screen.draw(world, {width, height});
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+  }
+
+  static View viewOf(const Vec3& eye, const Quat& q, const Mat4& proj, float farClip) {
+    View view;
+    view.eye = eye;
+    view.forward = q * Vec3::forward();
+    view.right = q * Vec3::right();
+    view.up = q * Vec3::up();
+    view.farClip = farClip;
+    view.viewProj = proj * Mat4::view(view.eye, view.right, view.up, view.forward);
+    view.frustum = Frustum::of(view.viewProj);
+    return view;
+  }
+
+  // The sun's view for the shadow map: a square of the map's range around the part of the world
+  // in front of the eye, its centre snapped to whole texels so that shadows do not crawl as the
+  // view moves.
+  Mat4 sunView(const View& view) const {
+    const float range = settings.shadowRange;
+    const Vec3 focus = view.eye + view.forward * (range * 0.45f);
+    const Vec3 lf = env.sunDir;
+    const Vec3 lr = normalized(cross(Vec3::up(), lf));
+    const Vec3 lu = cross(lf, lr);
+    const float texel = 2 * range / static_cast<float>(shadowSize);
+    const float cx = std::floor(dot(focus, lr) / texel) * texel,
+                cy = std::floor(dot(focus, lu) / texel) * texel;
+    const float cz = dot(focus, lf);
+    const Vec3 centre = lr * cx + lu * cy + lf * cz;
+    return Mat4::ortho(range, range, -250, 250) * Mat4::view(centre, lr, lu, lf);
+  }
+
+  // Renders the shadow map for this frame's casters, unless it already holds exactly them seen
+  // from the same place (a standing car, a menu, a paused game).
+  void drawShadowMap(const Mat4& lightVp) {
+    const Frustum lightFrustum = Frustum::of(lightVp);
+    std::vector<const Batch*> casters;
+    for (const Batch& b : batches)
+      // Ground slabs and road strips only receive: their shadows fall on nothing.
+      if (b.instance.color[3] >= 0.5f && b.shape != Shape::Plane && b.radius > 0.2f && b.radius < 120 &&
+          lightFrustum.sees(b.centre, b.radius))
+        casters.push_back(&b);
+    std::sort(casters.begin(), casters.end(),
+              [](const Batch* a, const Batch* b) { return a->shape < b->shape; });
+    shadowKeyNext.assign(std::begin(lightVp.m), std::end(lightVp.m));
+    for (const Batch* b : casters) {
+      shadowKeyNext.push_back(static_cast<float>(b->shape));
+      shadowKeyNext.insert(shadowKeyNext.end(), std::begin(b->instance.model), std::end(b->instance.model));
+    }
+    if (shadowKeyNext == shadowKey) return;
+    std::swap(shadowKey, shadowKeyNext);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depthProgram);
+    uniformMat(depthProgram, "uViewProj", lightVp);
+    drawBatches(casters, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(env.horizon.x, env.horizon.y, env.horizon.z, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
-    // The sky fills what the world leaves: drawn after the opaque meshes, at the far plane, so
-    // only the pixels nothing covers are shaded.
-    auto drawSky = [&] {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_BLEND);
-      glUseProgram(skyProgram);
-      uniformMat(skyProgram, "uInvViewProj", view.viewProj.inverse());
-      uniformVec(skyProgram, "uEye", view.eye);
-      uniformVec(skyProgram, "uSunDir", env.sunDir);
-      uniformVec(skyProgram, "uZenith", env.zenith);
-      uniformVec(skyProgram, "uHorizon", env.horizon);
-      uniformVec(skyProgram, "uGroundHaze", env.groundHaze);
-      glBindVertexArray(skyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDepthFunc(GL_LESS);
-    };
-
+  // The 3D world of `view` from the gathered batches and quads, into the window's framebuffer.
+  void drawWorld(const View& view, bool hasCamera, int width, int height) {
     // What can be seen: in the view, nearer than the fog's end, and not under a pixel across.
     const float fogEnd = std::min(view.farClip, kFogEnd);
     auto seen = [&](const Batch& b) {
       float near = b.distance - b.radius;
       return near < fogEnd && b.radius * kPixelsPerRadian > near && view.frustum.sees(b.centre, b.radius);
     };
-    // Opaque ones by shape (one draw each) and near to far within a shape, so the depth test
-    // spares the hidden pixels; see-through ones far to near.
-    std::vector<const Batch*> opaque, clear, casters;
+    // Opaque ones by program and shape (a draw each), near to far within one so the depth test
+    // spares hidden pixels, and the ground's planes last: what stands on them hides much of them.
+    // See-through ones far to near.
+    std::vector<const Batch*> opaque, clear;
     for (const Batch& b : batches) {
       if (!seen(b)) continue;
       (b.instance.color[3] < 0.999f ? clear : opaque).push_back(&b);
     }
     std::sort(opaque.begin(), opaque.end(), [](const Batch* a, const Batch* b) {
+      const bool aPlane = a->shape == Shape::Plane, bPlane = b->shape == Shape::Plane;
+      if (aPlane != bPlane) return bPlane;
       if (a->pattern != b->pattern) return a->pattern < b->pattern;
-      return a->shape != b->shape ? a->shape < b->shape : a->distance < b->distance;
+      if (a->shape != b->shape) return a->shape < b->shape;
+      if (a->faces != b->faces) return a->faces < b->faces;
+      return a->distance < b->distance;
     });
     std::sort(clear.begin(), clear.end(),
               [](const Batch* a, const Batch* b) { return a->distance > b->distance; });
     stats.meshes = static_cast<int>(opaque.size() + clear.size());
 
-    // Shadow map around the part of the world in front of the eye.
+    const bool shadows = settings.shadows && hasCamera && !batches.empty();
     Mat4 shadowMat;
-    const bool shadows = settings.shadows && cam && !batches.empty();
+    std::fill(std::begin(shadowMat.m), std::end(shadowMat.m), 0.0f);  // everything at the map's corner: lit
     if (shadows) {
       ensureShadowMap();
-      const float range = settings.shadowRange;
-      Vec3 focus = view.eye + view.forward * (range * 0.45f);
-      Vec3 lf = env.sunDir;
-      Vec3 lr = normalized(cross(Vec3::up(), lf));
-      Vec3 lu = cross(lf, lr);
-      // Snap the centre to whole texels so shadows do not crawl as the view moves.
-      float texel = 2 * range / static_cast<float>(shadowSize);
-      float cx = std::floor(dot(focus, lr) / texel) * texel, cy = std::floor(dot(focus, lu) / texel) * texel;
-      float cz = dot(focus, lf);
-      Vec3 centre = lr * cx + lu * cy + lf * cz;
-      Mat4 lightView = Mat4::view(centre, lr, lu, lf);
-      Mat4 lightVp = Mat4::ortho(range, range, -250, 250) * lightView;
-      Frustum lightFrustum = Frustum::of(lightVp);
-      for (const Batch& b : batches)
-        // Ground slabs and road strips only receive: their shadows fall on nothing.
-        if (b.instance.color[3] >= 0.5f && b.shape != Shape::Plane && b.radius > 0.2f && b.radius < 120 &&
-            lightFrustum.sees(b.centre, b.radius))
-          casters.push_back(&b);
-      std::sort(casters.begin(), casters.end(),
-                [](const Batch* a, const Batch* b) { return a->shape < b->shape; });
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-      glViewport(0, 0, shadowSize, shadowSize);
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.5f, 2.0f);
-      glUseProgram(depthProgram);
-      uniformMat(depthProgram, "uViewProj", lightVp);
-      drawBatches(casters, true);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glViewport(0, 0, width, height);
-      shadowMat = lightVp;
+      const Mat4 lightVp = sunView(view);
+      drawShadowMap(lightVp);
+      Mat4 toTexture;  // clip space to the map's texture coordinates and depth, 0..1
+      for (int i = 0; i < 3; ++i) {
+        toTexture.at(i, i) = 0.5f;
+        toTexture.at(i, 3) = 0.5f;
+      }
+      shadowMat = toTexture * lightVp;
     }
 
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(env.horizon.x, env.horizon.y, env.horizon.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
     // Meshes.
+    const float fogScale = env.fogDensity * env.fogDensity * 1.44269504f;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     for (GLuint program : meshPrograms) {
       glUseProgram(program);
       uniformMat(program, "uViewProj", view.viewProj);
@@ -619,37 +678,51 @@ struct SceneRenderer::Impl {
       uniformVec(program, "uGroundAmbient", env.groundAmbient);
       uniformVec(program, "uEye", view.eye);
       uniformVec(program, "uFogColor", env.horizon);
-      glUniform1f(glGetUniformLocation(program, "uFogDensity"), env.fogDensity);
-      glUniform1i(glGetUniformLocation(program, "uShadows"), shadows ? 1 : 0);
+      glUniform1f(glGetUniformLocation(program, "uFogScale"), fogScale);
       glUniform1i(glGetUniformLocation(program, "uShadowMap"), 0);
       glUniform1i(glGetUniformLocation(program, "uNoise"), 2);
     }
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, noiseTexture);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : 0);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : noShadowTexture);
     drawBatches(opaque, false);
-    drawSky();
+    glDisable(GL_CULL_FACE);
+
+    // The sky fills what the world leaves: drawn after the opaque meshes, at the far plane, so
+    // only the pixels nothing covers are filled.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    uniformMat(skyProgram, "uInvViewProj", view.viewProj.inverse());
+    uniformVec(skyProgram, "uEye", view.eye);
+    uniformVec(skyProgram, "uSunDir", env.sunDir);
+    uniformVec(skyProgram, "uZenith", env.zenith);
+    uniformVec(skyProgram, "uHorizon", env.horizon);
+    uniformVec(skyProgram, "uGroundHaze", env.groundHaze);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
+    glDepthFunc(GL_LESS);
+
     if (!clear.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
       drawBatches(clear, false);
+      glDisable(GL_CULL_FACE);
     }
 
     // Particles and 3D text.
     if (!quads.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
       glUseProgram(quadProgram);
       uniformMat(quadProgram, "uViewProj", view.viewProj);
       uniformVec(quadProgram, "uEye", view.eye);
       uniformVec(quadProgram, "uFogColor", env.horizon);
-      glUniform1f(glGetUniformLocation(quadProgram, "uFogDensity"), env.fogDensity);
+      glUniform1f(glGetUniformLocation(quadProgram, "uFogScale"), fogScale);
       glUniform1i(glGetUniformLocation(quadProgram, "uFont"), 1);
       glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, fontTexture);
+      glBindTexture(GL_TEXTURE_2D, screen.textTexture());
       glActiveTexture(GL_TEXTURE0);
       glBindVertexArray(quadVao);
       glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
@@ -657,15 +730,57 @@ struct SceneRenderer::Impl {
                    GL_STREAM_DRAW);
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
     }
-
-    // The screen layer.
-    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (settings.screenLayer) screen.draw(world, {width, height, &font, fontTexture});
+  }
+
+  // Draws one small piece of everything a frame can hold (each mesh program opaque and see-through,
+  // with and without shadows, the sky, a particle, a letter, the screen layer's shapes and text)
+  // into the window's back buffer and clears it again: the driver builds the code of each program
+  // for the state it is drawn in at its first draw, which would otherwise stall the first frames.
+  void warm(int width, int height) {
+    batches.clear();
+    quads.clear();
+    const View view =
+        viewOf({0, 0, -10}, Quat::identity(), Mat4::perspective(60, 16.0f / 9.0f, 0.3f, 1000), 1000);
+    for (int p = 0; p < kPatterns; ++p)
+      for (float alpha : {1.0f, 0.5f})
+        for (Shape shape : {Shape::Box, Shape::Plane}) {
+          Batch b;
+          b.shape = shape;
+          b.pattern = p;
+          b.faces = shape == Shape::Plane ? Faces::Both : Faces::Front;
+          b.look = &MaterialTable::fallback();
+          Mat4 m = Mat4::trs({0, 0, 0}, Quat::identity(), {0.05f, 0.05f, 0.05f});
+          std::copy(std::begin(m.m), std::end(m.m), b.instance.model);
+          const float colour[4] = {1, 1, 1, alpha};
+          std::copy(colour, colour + 4, b.instance.color);
+          std::copy(colour, colour + 4, b.instance.color2);
+          const float params[4] = {static_cast<float>(p), 1, 0, 0};
+          std::copy(params, params + 4, b.instance.params);
+          b.distance = 10;
+          b.centre = {0, 0, 0};
+          b.radius = 1;  // seen by the view: the size only decides what is culled
+          batches.push_back(b);
+        }
+    pushBillboard({0, 0, 0}, 0.05f, {1, 1, 1, 1}, view);
+    addText(Mat4::trs({0, 0, 0}, Quat::identity(), {0.05f, 0.05f, 0.05f}), "A\xf4\x8f\xbf\xbd", {1, 1, 1, 1});
+    const bool shadowsWere = settings.shadows;
+    for (bool shadowsOn : {true, false}) {
+      settings.shadows = shadowsOn;
+      drawWorld(view, true, width, height);
+    }
+    settings.shadows = shadowsWere;
+    shadowKey.clear();
+    screen.warm(width, height);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
+    batches.clear();
+    quads.clear();
+    stats = {};
   }
 };
 
@@ -691,8 +806,8 @@ const RenderStats& SceneRenderer::stats() const {
 render::ScreenLayer& SceneRenderer::screenLayer() {
   return impl_->screen;
 }
-const render::FontAtlas& SceneRenderer::font() const {
-  return impl_->font;
+void SceneRenderer::warm(int width, int height) {
+  impl_->warm(width, height);
 }
 
 }  // namespace mr

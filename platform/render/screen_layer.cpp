@@ -10,7 +10,9 @@ namespace mr::render {
 
 namespace {
 
-constexpr const char* kVertex = R"(#version 330 core
+// What is the same across a shape (its colours, size, corners, clip) goes to the pixels flat:
+// under llvmpipe every smooth value costs at every pixel.
+constexpr const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aLocal;
 layout(location = 2) in vec2 aHalf;
@@ -22,8 +24,9 @@ layout(location = 7) in vec4 aParams;
 layout(location = 8) in vec4 aClip;
 layout(location = 9) in vec4 aCut;
 uniform vec2 uScreen;
-out vec2 vPos, vLocal, vHalf, vUv;
-out vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
+out vec2 vPos, vLocal, vUv;
+flat out vec2 vHalf;
+flat out vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
 void main() {
   vPos = aPos; vLocal = aLocal; vHalf = aHalf; vUv = aUv;
   vFill = aFill; vFill2 = aFill2; vLine = aLine; vParams = aParams; vClip = aClip; vCut = aCut;
@@ -36,9 +39,10 @@ void main() {
 // params: kind (0 shape, 1 glyph), corner radius (negative: a circle of that radius), outline
 // width, blur (a soft shadow). Distances are in the shape's own units; fwidth turns them into
 // pixels, so the edge is one pixel wide at every size.
-constexpr const char* kFragment = R"(#version 330 core
-in vec2 vPos, vLocal, vHalf, vUv;
-in vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
+constexpr const char* kFragment = R"(
+in vec2 vPos, vLocal, vUv;
+flat in vec2 vHalf;
+flat in vec4 vFill, vFill2, vLine, vParams, vClip, vCut;
 uniform sampler2D uAtlas;
 out vec4 outColour;
 float roundBox(vec2 p, vec2 b, float r) {
@@ -104,9 +108,8 @@ bool ScreenLayer::init(const std::filesystem::path& spriteTable, std::ostream& e
                          screen::TextAtlas::defaultIcons(), error))
     return false;
   for (int glyph = 0; glyph < 2; ++glyph) {
-    std::string fragment = kFragment;
-    fragment.insert(fragment.find('\n') + 1, glyph ? "#define GLYPH 1\n" : "#define GLYPH 0\n");
-    impl_->programs[glyph] = buildProgram(kVertex, fragment.c_str(), error);
+    impl_->programs[glyph] =
+        buildProgram(kVertex, kFragment, glyph ? "#define GLYPH 1\n" : "#define GLYPH 0\n", error);
     if (!impl_->programs[glyph]) return false;
     impl_->screenUniforms[glyph] = glGetUniformLocation(impl_->programs[glyph], "uScreen");
   }
@@ -146,26 +149,51 @@ bool ScreenLayer::init(const std::filesystem::path& spriteTable, std::ostream& e
   return true;
 }
 
-void ScreenLayer::draw(const World& world, const ScreenContext& context) {
+screen::TextAtlas& ScreenLayer::textAtlas() {
+  return impl_->atlas;
+}
+
+std::uint32_t ScreenLayer::textTexture() {
   Impl& m = *impl_;
-  if (!m.ready || context.width <= 0 || context.height <= 0) return;
-  m.builder->build(world, context.width, context.height, m.list);
-  if (m.list.vertices().empty()) return;
-  glBindTexture(GL_TEXTURE_2D, m.texture);
-  if (m.atlas.dirty()) {
+  if (m.ready && m.atlas.dirty()) {
+    glBindTexture(GL_TEXTURE_2D, m.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen::TextAtlas::kSize, screen::TextAtlas::kSize, GL_RED,
                     GL_UNSIGNED_BYTE, m.atlas.bitmap().data());
     m.atlas.clearDirty();
   }
+  return m.texture;
+}
+
+void ScreenLayer::warm(int width, int height) {
+  Impl& m = *impl_;
+  if (!m.ready) return;
+  m.list.clear();
+  screen::ShapeStyle style;
+  const Box clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  m.list.shape(Affine2{}, {0, 0, 2, 2}, style, clip);
+  m.list.glyph(Affine2{}, {2, 0, 4, 2}, m.atlas.glyph(screen::FontFace::Regular, U'A'), style.fill, clip);
+  submit(width, height);
+}
+
+void ScreenLayer::draw(const World& world, const ScreenContext& context) {
+  Impl& m = *impl_;
+  if (!m.ready || context.width <= 0 || context.height <= 0) return;
+  m.builder->build(world, context.width, context.height, m.list);
+  submit(context.width, context.height);
+}
+
+void ScreenLayer::submit(int width, int height) {
+  Impl& m = *impl_;
+  if (m.list.vertices().empty()) return;
+  textTexture();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (int glyph = 0; glyph < 2; ++glyph) {
     glUseProgram(m.programs[glyph]);
-    glUniform2f(m.screenUniforms[glyph], static_cast<float>(context.width),
-                static_cast<float>(context.height));
+    glUniform2f(m.screenUniforms[glyph], static_cast<float>(width), static_cast<float>(height));
     glUniform1i(glGetUniformLocation(m.programs[glyph], "uAtlas"), 0);
   }
   glActiveTexture(GL_TEXTURE0);

@@ -15,14 +15,14 @@ namespace mr {
 
 class World;
 
+namespace screen {
+class TextAtlas;
+}
+
 namespace render {
 
-class FontAtlas;
-
 struct ScreenContext {
-  int width = 0, height = 0;        // the window's drawable size in pixels
-  const FontAtlas* font = nullptr;  // the baked glyphs
-  std::uint32_t fontTexture = 0;    // their GL texture (one red channel)
+  int width = 0, height = 0;  // the window's drawable size in pixels
 };
 
 class ScreenLayer {
@@ -36,12 +36,19 @@ class ScreenLayer {
   // line: the file that is missing or bad) when it cannot. Needs the current GL context.
   bool init(const std::filesystem::path& spriteTable, std::ostream& err, std::string& error);
   void draw(const World& world, const ScreenContext& context);
+  // The text atlas (UTF-8 text in DejaVu Sans, glyphs baked as they are first asked for), which
+  // the 3D labels share; and its GL texture, brought up to date with the glyphs baked so far.
+  screen::TextAtlas& textAtlas();
+  std::uint32_t textTexture();
+  // Draws one small shape and one letter into the bound framebuffer (see SceneRenderer::warm).
+  void warm(int width, int height);
   // Quads drawn in the last frame.
   std::size_t quads() const;
 
   struct Impl;
 
  private:
+  void submit(int width, int height);  // draws the list as it stands
   std::unique_ptr<Impl> impl_;
 };
 
