@@ -41,8 +41,25 @@ bool FieldTraits<PrimitiveShape>::fromValue(const Value& v, PrimitiveShape& out,
   return false;
 }
 
+Value FieldTraits<RendererShape>::toValue(const RendererShape& s) {
+  return s.unknown.empty() ? Value(primitiveShapeName(s.kind)) : Value(s.unknown);
+}
+
+bool FieldTraits<RendererShape>::fromValue(const Value& v, RendererShape& out, std::string& error) {
+  if (!v.isString()) return FieldTraits<PrimitiveShape>::fromValue(v, out.kind, error);
+  std::string ignored;
+  if (FieldTraits<PrimitiveShape>::fromValue(v, out.kind, ignored)) {
+    out.unknown.clear();
+    return true;
+  }
+  out.kind = PrimitiveShape::Box;
+  out.unknown = v.asString();
+  error = "unknown shape \"" + out.unknown + "\" (expected " + expected() + "); it is drawn as a placeholder";
+  return true;
+}
+
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
-  t.alias("Renderer").field("shape", &MeshRenderer::shape);
+  t.alias("Renderer").property("shape", &MeshRenderer::rendererShape, &MeshRenderer::setRendererShape);
   describeMaterials(t);
 }
 

@@ -48,9 +48,34 @@ struct FieldTraits<PrimitiveShape> {
   static bool fromValue(const Value& v, PrimitiveShape& out, std::string& error);
 };
 
+// A mesh renderer's "shape" as a scene gives it: one of the primitives, or a name that is none of
+// them, kept as it stands so that the object is still drawn (as a placeholder the eye catches)
+// and the name can be reported.
+struct RendererShape {
+  PrimitiveShape kind = PrimitiveShape::Box;
+  std::string unknown;  // the name, when it is none of the primitives
+};
+
+// Any string is taken; one that names no primitive comes with a warning in `error` (the set
+// still succeeds), so a scene reader can say where it is and go on.
+template <>
+struct FieldTraits<RendererShape> {
+  static constexpr bool kIsReference = false;
+  static const char* expected() { return FieldTraits<PrimitiveShape>::expected(); }
+  static Value toValue(const RendererShape& s);
+  static bool fromValue(const Value& v, RendererShape& out, std::string& error);
+};
+
 class MeshRenderer : public Renderer {
  public:
   PrimitiveShape shape = PrimitiveShape::Box;
+  // The shape name a scene gave that no primitive has (empty when `shape` holds it).
+  std::string unknownShape;
+  RendererShape rendererShape() const { return {shape, unknownShape}; }
+  void setRendererShape(const RendererShape& s) {
+    shape = s.kind;
+    unknownShape = s.unknown;
+  }
   static void describe(TypeBuilder<MeshRenderer>& t);
 };
 

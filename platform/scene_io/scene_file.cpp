@@ -125,8 +125,14 @@ void Prepared::build(World& world) const {
     for (const FieldSpec& f : cs->fields) {
       std::string error;
       Value v = f.field->isReference ? resolveRefs(f.value, made) : f.value;
-      if (!f.field->set(c, v, error))
-        world.log().error(file + ": " + cs->pointer + "/fields/" + f.field->name + ": " + error);
+      const bool set = f.field->set(c, v, error);
+      if (error.empty()) continue;
+      // A value can be taken with a warning (a name no table knows, kept as it stands).
+      const std::string where = file + ": " + cs->pointer + "/fields/" + f.field->name + ": " + error;
+      if (set)
+        world.log().warning(where);
+      else
+        world.log().error(where);
     }
   }
   for (std::size_t i = 0; i < objects.size(); ++i)
