@@ -184,7 +184,8 @@ void main() { fragColor = vec4(vColour, 1.0); }
 )";
 
 // Billboards and glyphs: world-space corners made on the CPU. Kind 0 is a soft round particle,
-// kind 1 a glyph from the text's distance-field atlas.
+// kind 1 a glyph from the text's distance-field atlas, kind 2 the outlined box of a character no
+// font has.
 inline constexpr const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -218,10 +219,15 @@ void main() {
   if (vKind < 0.5) {
     float r = length(vUv * 2.0 - 1.0);
     a = clamp(1.3 * (1.0 - r), 0.0, 1.0);
-  } else {
+  } else if (vKind < 1.5) {
     float d = texture(uFont, vUv).r;
     float w = max(fwidth(d) * 0.7, 1e-4);
     a = smoothstep(0.5 - w, 0.5 + w, d);
+  } else {
+    vec2 perPixel = max(fwidth(vUv), vec2(1e-4));
+    vec2 edge = min(vUv, 1.0 - vUv) / perPixel;  // pixels from the sides
+    float line = max(1.5, 0.09 / perPixel.y);     // as thick as a stroke of the letters
+    a = clamp(line + 0.5 - min(edge.x, edge.y), 0.0, 1.0);
   }
   fragColor = vec4(vColor.rgb, vColor.a * a);
   if (fragColor.a < 0.01) discard;

@@ -151,21 +151,102 @@ TEST(WindowTest, TheMainMenuIsDrawn) {
   EXPECT_LT(s.share(0, 0.8, 1, 1, sky), 0.05);
 }
 
-TEST(WindowTest, AMaterialNoTableKnowsIsMagentaAndReportedOnce) {
-  ScratchDir dir;
-  RunResult r = runWindowed(dir, level1Script(dir, R"(,
-    {"set": {"object": "Body", "component": "MeshRenderer", "field": "materials", "value": ["NoSuchPaint"]}},
+TEST(WindowTest, AMaterialOrShapeNoTableKnowsIsMagentaAndReportedOnce) {
+  struct Case {
+    const char* field;
+    const char* value;  // JSON
+    const char* line;   // reported once
+  };
+  const Case cases[] = {
+      {"materials", R"(["NoSuchPaint"])",
+       "PlayerCar/CarLook/Body: no material \"NoSuchPaint\" in the material table"},
+      {"shape", R"("pyramid")", "PlayerCar/CarLook/Body: no shape \"pyramid\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    ScratchDir dir;
+    RunResult r = runWindowed(dir,
+                              level1Script(dir, R"(,
+    {"set": {"object": "Body", "component": "MeshRenderer", "field": ")" +
+                                                    std::string(c.field) + R"(", "value": )" + c.value +
+                                                    R"(}},
     {"frames": 3}, )" + shotStep(dir, "c.png")),
-                            {"--fresh", "--size", "640x360", "--no-ui"});
+                              {"--fresh", "--size", "640x360", "--no-ui"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shot shot = load(dir.path() / "c.png");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 360);
+    EXPECT_GT(shot.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, magenta), 0.05);
+    auto first = r.err.find(c.line);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.line, first + 1), std::string::npos) << r.err;
+  }
+}
+
+// The box around the pixels that pass `pred` inside [x0, x1) x [y0, y1) (pixels); empty when none
+// do.
+struct PixelBox {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0; }
+  int width() const { return x1 - x0 + 1; }
+  int height() const { return y1 - y0 + 1; }
+};
+PixelBox boxOf(const Shot& s, int x0, int y0, int x1, int y1, const std::function<bool(Shot::Px)>& pred) {
+  PixelBox b;
+  for (int y = std::max(y0, 0); y < std::min(y1, s.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, s.width); ++x)
+      if (pred(s.at(x, y))) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+TEST(WindowTest, ThreeDLabelsShowAccentsAndABoxForACharacterNoFontHas) {
+  ScratchDir dir;
+  // The milk van's sign on its rear doors, written over (set-up) with one letter at a time.
+  const std::vector<std::pair<std::string, std::string>> labels = {
+      {"e", "e"}, {"e-acute", "\u00e9"}, {"milk-glass", "\U0001F95B"}};
+  std::string steps;
+  for (const auto& [name, text] : labels)
+    steps += R"(, {"set": {"object": "MilkSign", "component": "TextMesh", "field": "text", "value": ")" +
+             text + R"("}}, {"frames": 1}, )" + shotStep(dir, name + ".png");
+  RunResult r = runWindowed(dir, level1Script(dir, steps, false), {"--fresh", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
-  Shot c = load(dir.path() / "c.png");
-  ASSERT_EQ(c.width, 640);
-  ASSERT_EQ(c.height, 360);
-  EXPECT_GT(c.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, magenta), 0.05);
-  const std::string line = "PlayerCar/CarLook/Body: no material \"NoSuchPaint\" in the material table";
-  auto first = r.err.find(line);
-  ASSERT_NE(first, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
+  auto white = [](Shot::Px p) { return p.r > 190 && p.g > 190 && p.b > 190; };
+  // Each letter on the middle of the doors (their box takes in the van's white above the side
+  // flaps).
+  auto letter = [&](const std::string& name) {
+    Shot s = load(dir.path() / (name + ".png"));
+    EXPECT_EQ(s.width, 1280);
+    PixelBox doors = boxOf(s, s.width / 3, s.height / 3, 2 * s.width / 3, s.height, vanBlue);
+    EXPECT_FALSE(doors.empty()) << name;
+    const int quarter = doors.width() / 4;
+    return std::pair{s, boxOf(s, doors.x0 + quarter, doors.y0 + 3, doors.x1 - quarter, doors.y1 - 2, white)};
+  };
+  auto [eShot, e] = letter("e");
+  auto [acuteShot, acute] = letter("e-acute");
+  auto [glassShot, glass] = letter("milk-glass");
+  ASSERT_FALSE(e.empty());
+  ASSERT_FALSE(acute.empty());
+  ASSERT_FALSE(glass.empty());
+  // One letter as wide as the plain one, its accent standing above it (not two question marks).
+  EXPECT_NEAR(acute.width(), e.width(), 2);
+  EXPECT_LT(acute.y0, e.y0 - 3);
+  EXPECT_NEAR(acute.y1, e.y1, 1);
+  // The milk glass no font has: a hollow box, its sides drawn and its middle the doors' blue.
+  EXPECT_GT(glass.height(), e.height());
+  const int midX = (glass.x0 + glass.x1) / 2, midY = (glass.y0 + glass.y1) / 2;
+  EXPECT_TRUE(vanBlue(glassShot.at(midX, midY)));
+  int left = 0, right = 0;
+  for (int y = glass.y0; y <= glass.y1; ++y) {
+    left += white(glassShot.at(glass.x0, y)) || white(glassShot.at(glass.x0 + 1, y));
+    right += white(glassShot.at(glass.x1, y)) || white(glassShot.at(glass.x1 - 1, y));
+  }
+  EXPECT_GT(left, glass.height() * 3 / 4);
+  EXPECT_GT(right, glass.height() * 3 / 4);
 }
 
 TEST(WindowTest, AScreenshotNeedsAWindow) {

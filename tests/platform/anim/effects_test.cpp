@@ -50,8 +50,9 @@ TEST_F(EffectsTest, RendererReadsItsShapeAndMaterialsFromTheScene) {
   EXPECT_EQ(back, m[2]);
 
   const std::pair<const char*, const char*> bad[] = {
-      {R"({"type": "MeshRenderer", "fields": {"shape": "torus"}})",
-       "expected \"box\", \"sphere\", \"cylinder\", \"capsule\" or \"plane\", got \"torus\""},
+      // A shape is a name (one no primitive has is kept, see below).
+      {R"({"type": "MeshRenderer", "fields": {"shape": 3}})",
+       "expected \"box\", \"sphere\", \"cylinder\", \"capsule\" or \"plane\", got "},
       {R"({"type": "MeshRenderer", "fields": {"materials": [["Paint", [1, 0]]]}})",
        "material \"Paint\": colour"},
       {R"({"type": "MeshRenderer", "fields": {"materials": [["Paint", [1, 0, 0], 3]]}})",
@@ -64,6 +65,31 @@ TEST_F(EffectsTest, RendererReadsItsShapeAndMaterialsFromTheScene) {
     EXPECT_FALSE(prepareSceneText(text, "fx.json", t.types, error));
     EXPECT_NE(error.find(message), std::string::npos) << error;
   }
+}
+
+TEST_F(EffectsTest, AShapeNoPrimitiveHasIsKeptWithAWarningAtItsPlace) {
+  load(R"({"objects": [
+    {"name": "Crate", "components": [{"type": "MeshRenderer", "fields": {"shape": "cylinder"}}]},
+    {"name": "Odd", "components": [{"type": "MeshRenderer", "fields": {"shape": "pyramid"}}]}]})");
+  const MeshRenderer& odd = *t.world().find("Odd")->getComponent<MeshRenderer>();
+  EXPECT_EQ(odd.unknownShape, "pyramid");
+  EXPECT_EQ(t.world().find("Crate")->getComponent<MeshRenderer>()->unknownShape, "");
+  std::vector<std::string> warnings;
+  for (const LogLine& l : t.world().log().lines())
+    if (l.level == LogLevel::Warning) warnings.push_back(l.text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("fx.json: /objects/1/components/0/fields/shape: unknown shape \"pyramid\""),
+            std::string::npos)
+      << warnings[0];
+  // Read back, the field gives the name as the scene had it; a known name set later clears it.
+  std::string error;
+  const FieldInfo* shape = t.types.find("MeshRenderer")->field("shape");
+  MeshRenderer& writable = *t.world().find("Odd")->getComponent<MeshRenderer>();
+  EXPECT_EQ(shape->get(&writable), Value("pyramid"));
+  ASSERT_TRUE(shape->set(&writable, Value("sphere"), error)) << error;
+  EXPECT_EQ(writable.shape, PrimitiveShape::Sphere);
+  EXPECT_EQ(writable.unknownShape, "");
+  EXPECT_FALSE(shape->set(&writable, Value(3), error)) << "a shape is a name";
 }
 
 TEST_F(EffectsTest, EachRendererOwnsItsMaterialsAndReplacedSlotsLeaveTheOthers) {
