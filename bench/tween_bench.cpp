@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/tween/tween.h"
+#include "scenery/intro_rig.h"
+#include "scenery/tween_loops.h"
 
 namespace mr {
 namespace {
@@ -113,6 +116,31 @@ void BM_RepeatedIdenticalRequest(benchmark::State& state) {
     state.SkipWithError("the request was not dropped");
 }
 BENCHMARK(BM_RepeatedIdenticalRequest)->Arg(10)->Arg(1000)->Arg(10000);
+
+// A request whose completion C++ code names by member pointer, with every game type registered:
+// the name is looked up in the registry at each request. The declaring class is registered
+// (moveup::stop2), or only the classes built on it are (SwingPair::moveDown, found by a scan).
+void completionRequest(benchmark::State& state, MethodKey method) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  App app(types, AppConfig{});
+  Tweens& tw = Tweens::of(app);
+  GameObject& o = app.world().create("rig");
+  for (auto _ : state) {
+    TweenBuilder b = tw.moveTo(o, Axes::Y, 3).time(1).onComplete(method, o);
+    benchmark::DoNotOptimize(b.request().onComplete.data());
+  }
+  if (app.log().contains(LogLevel::Error, "not registered"))
+    state.SkipWithError("the completion was not found");
+}
+void BM_CompletionOfARegisteredClass(benchmark::State& state) {
+  completionRequest(state, &moveup::stop2);
+}
+void BM_CompletionOfABaseClass(benchmark::State& state) {
+  completionRequest(state, &SwingPair::moveDown);
+}
+BENCHMARK(BM_CompletionOfARegisteredClass);
+BENCHMARK(BM_CompletionOfABaseClass);
 
 }  // namespace
 }  // namespace mr
