@@ -118,7 +118,9 @@ void AiDriver::describe(TypeBuilder<AiDriver>& t) {
       .field("reachRadius", &AiDriver::reachRadius)
       .field("targetSpeed", &AiDriver::targetSpeed)
       .field("sharpTurn", &AiDriver::sharpTurn)
-      .field("index", &AiDriver::index);
+      .field("index", &AiDriver::index)
+      .field("fleeRadius", &AiDriver::fleeRadius)
+      .field("fleeSpeed", &AiDriver::fleeSpeed);
 }
 
 void PedalButton::describe(TypeBuilder<PedalButton>& t) {

@@ -717,6 +717,31 @@ void WorldEdge::physicsStep() {
 
 // ---------------------------------------------------------------- AI driver
 
+// The waypoint (or, with none fit, a point straight ahead) that takes the car farthest away from
+// a chaser at `chaser`.
+Vec3 AiDriver::escapeFrom(const Vec3& chaser) {
+  const Vec3 at = object().position();
+  Vec3 away = at - chaser;
+  away.y = 0;
+  away = length(away) > 1e-3f ? normalized(away) : object().forward();
+  float best = 0.2f;  // a waypoint counts only when it leads away, not across the chaser's path
+  Vec3 goal = at + away * 25.0f;
+  for (std::size_t i = 0; i < waypoints.size(); ++i) {
+    GameObject* wp = waypoints[i].get();
+    if (!wp) continue;
+    Vec3 to = wp->position() - at;
+    to.y = 0;
+    if (length(to) < reachRadius * 2) continue;
+    const float score = dot(normalized(to), away);
+    if (score > best) {
+      best = score;
+      goal = wp->position();
+      index = static_cast<int>(i);
+    }
+  }
+  return goal;
+}
+
 void AiDriver::physicsStep() {
   CarController* car = object().getComponent<CarController>();
   if (!car) return;
@@ -730,7 +755,18 @@ void AiDriver::physicsStep() {
     ++index;  // reached (or gone): on to the next
     if (index >= n && loop) index = 0;
   }
-  if (n == 0 || index >= n) {
+  // The player's car close by: it runs from it, and goes back to its round once well clear.
+  std::optional<Vec3> goal;
+  const CarController* chaser = fleeRadius > 0 ? CarController::player(world()) : nullptr;
+  if (chaser && chaser != car) {
+    Vec3 gap = object().position() - chaser->object().position();
+    gap.y = 0;
+    fleeing_ = length(gap) < fleeRadius * (fleeing_ ? 1.5f : 1.0f);
+    if (fleeing_) goal = escapeFrom(chaser->object().position());
+  } else {
+    fleeing_ = false;
+  }
+  if (!goal && (n == 0 || index >= n)) {
     // Nowhere (more) to go: it stands on its handbrake (the brake pedal would reverse it).
     car->throttle = 0;
     car->steer = 0;
@@ -739,9 +775,12 @@ void AiDriver::physicsStep() {
     return;
   }
   car->handbrake = false;
-  GameObject* wp = waypoints[static_cast<std::size_t>(index)].get();
-  if (!wp) return;
-  Vec3 local = object().inverseTransformDirection(wp->position() - object().position());
+  if (!goal) {
+    GameObject* wp = waypoints[static_cast<std::size_t>(index)].get();
+    if (!wp) return;
+    goal = wp->position();
+  }
+  Vec3 local = object().inverseTransformDirection(*goal - object().position());
   const float angle = std::atan2(local.x, local.z) * kRadToDeg;  // positive: to the right
   const double step = app().time().physicsStepLength();
   if (backingOff_ > 0) {
@@ -757,7 +796,10 @@ void AiDriver::physicsStep() {
     backingOff_ = 1.5;
   }
   car->steer = std::clamp(angle / std::max(car->maxSteerAngle, 1.0f), -1.0f, 1.0f);
-  const float want = std::min(targetSpeed * (std::abs(angle) > sharpTurn ? 0.5f : 1.0f), car->maxSpeed);
+  const float cruise = fleeing_ ? std::max(fleeSpeed, targetSpeed) : targetSpeed;
+  // Sharp turns at half speed, except on the run, when it turns away as fast as it can.
+  const bool slow = std::abs(angle) > sharpTurn && !fleeing_;
+  const float want = std::min(cruise * (slow ? 0.5f : 1.0f), car->maxSpeed);
   const float v = car->forwardSpeed();
   if (v < want) {
     car->throttle = std::clamp((want - v) / 10.0f, 0.2f, 1.0f);

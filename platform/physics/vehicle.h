@@ -133,6 +133,12 @@ class AiDriver : public Component {
   float targetSpeed = 40;  // km/h on straights; half in sharp turns
   float sharpTurn = 45;    // degrees
   int index = 0;           // the waypoint being driven to
+  // A car that runs from the player's car: once that comes within fleeRadius metres it drives at
+  // fleeSpeed to whichever of its waypoints leads away from it (straight away when none does),
+  // and goes back to its round once the player's car is half as far again. 0: it never runs.
+  float fleeRadius = 0;
+  float fleeSpeed = 45;  // km/h
+  bool fleeing() const { return fleeing_; }
 
   bool finished() const { return !loop && index >= static_cast<int>(waypoints.size()); }
   void physicsStep() override;
@@ -143,6 +149,8 @@ class AiDriver : public Component {
   // the wheel the other way, and then tries again.
   double stuck_ = 0;
   double backingOff_ = 0;
+  bool fleeing_ = false;
+  Vec3 escapeFrom(const Vec3& chaser);
 };
 
 // An on-screen pedal, pressed and held with a finger (or the mouse): while the pointer is down on
