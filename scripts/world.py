@@ -256,76 +256,76 @@ def road(name, a, b, width=8.0, material="Road"):
 
 
 # ---------------------------------------------------------------- props
+#
+# Every prop stands on the ground at (x, z): one builder, and a table of what each kind is made of
+# (its parts in its own axes, from the kind's parameters) and whether it is turned to a heading.
 
-def tree(name, x, z, size=1.0, light=False):
-    y = ground(x, z)
-    return group(name, [
-        box("Trunk", "Trunk", (0, 1.5 * size, 0), (0.5 * size, 3 * size, 0.5 * size)),
-        shape("Crown", "sphere", "LeavesLight" if light else "Leaves", (0, 4.2 * size, 0), (3.4 * size, 3.6 * size, 3.4 * size)),
-    ], (x, y, z))
+def text_mesh(name, pos, scale, text):
+    return obj(name, pos, None, scale, [{"type": "TextMesh", "fields": {"text": text}}])
 
 
-def house(name, x, z, yaw=0, wall="Wall", w=8, d=7, h=5, roof="Roof"):
-    y = ground(x, z)
-    return obj(name, (x, y, z), (0, yaw, 0), children=[
+def _house(wall="Wall", w=8, d=7, h=5, roof="Roof"):
+    return [
         box("Walls", wall, (0, h / 2, 0), (w, h, d), collide=True),
         box("RoofLeft", roof, (-w / 4, h + 1.0, 0), (w / 2 + 0.8, 0.4, d + 0.8), rot=(0, 0, 28)),
         box("RoofRight", roof, (w / 4, h + 1.0, 0), (w / 2 + 0.8, 0.4, d + 0.8), rot=(0, 0, -28)),
         box("Door", "Door", (0, 1.1, d / 2 + 0.05), (1.2, 2.2, 0.1)),
         box("WindowL", "Window", (-w / 4 - 0.3, h * 0.6, d / 2 + 0.05), (1.4, 1.2, 0.1)),
         box("WindowR", "Window", (w / 4 + 0.3, h * 0.6, d / 2 + 0.05), (1.4, 1.2, 0.1)),
-    ])
+    ]
 
 
-def shop(name, x, z, yaw, wall, label):
-    y = ground(x, z)
-    return obj(name, (x, y, z), (0, yaw, 0), children=[
-        box("Walls", wall, (0, 3, 0), (10, 6, 8), collide=True),
-        box("FlatRoof", "RoofGrey", (0, 6.2, 0), (10.6, 0.4, 8.6)),
-        box("Shopfront", "Window", (0, 1.8, 4.05), (7, 2.4, 0.1)),
-        box("Awning", "Kerb", (0, 3.4, 4.6), (8, 0.15, 1.4), rot=(15, 0, 0)),
-        box("SignBoard", "Sign", (0, 4.8, 4.1), (7, 1.2, 0.2)),
-        obj("SignText", (0, 4.8, 4.25), None, (0.4, 0.4, 0.4), [{"type": "TextMesh", "fields": {"text": label}}]),
-    ])
-
-
-def barn(name, x, z, yaw=0):
-    y = ground(x, z)
-    return obj(name, (x, y, z), (0, yaw, 0), children=[
-        box("Walls", "Barn", (0, 3.5, 0), (12, 7, 16), collide=True),
-        box("RoofLeft", "RoofGrey", (-3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, 35)),
-        box("RoofRight", "RoofGrey", (3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, -35)),
-        box("DoorFrame", "Fence", (0, 2.5, 8.05), (6, 5, 0.1)),
-        box("Door", "Wood", (0, 2.4, 8.1), (5.4, 4.6, 0.1)),
-    ])
-
-
-def silo(name, x, z):
-    y = ground(x, z)
-    return group(name, [
-        shape("Tank", "cylinder", "Metal", (0, 5, 0), (4, 5, 4), collide=False),
-        shape("Cap", "sphere", "Metal", (0, 10, 0), (4, 2, 4)),
-    ], (x, y, z))
-
-
-def fence(name, a, b):
-    ax, az = a
-    bx, bz = b
-    length = math.hypot(bx - ax, bz - az)
-    yaw = math.degrees(math.atan2(bx - ax, bz - az))
-    y = ground((ax + bx) / 2, (az + bz) / 2)
+def _fence(length):
     posts = []
     n = max(1, int(length // 4))
     for i in range(n + 1):
         posts.append(box("Post%d" % i, "Fence", (0, 0.6, -length / 2 + i * length / n), (0.15, 1.2, 0.15)))
     posts.append(box("RailTop", "Fence", (0, 1.0, 0), (0.08, 0.12, length)))
     posts.append(box("RailLow", "Fence", (0, 0.5, 0), (0.08, 0.12, length)))
-    return obj(name, ((ax + bx) / 2, y, (az + bz) / 2), (0, yaw, 0), children=posts)
+    return posts
 
 
-def cow(name, x, z, yaw=0):
-    y = ground(x, z)
-    return obj(name, (x, y, z), (0, yaw, 0), children=[
+def _churns(n=3):
+    kids = []
+    for i in range(n):
+        kids.append(shape("Churn%d" % i, "cylinder", "Churn", (i * 0.7, 0.45, 0), (0.5, 0.45, 0.5)))
+        kids.append(shape("Lid%d" % i, "cylinder", "Churn", (i * 0.7, 0.95, 0), (0.3, 0.06, 0.3)))
+    return kids
+
+
+def _parked_car(colour="CarRed"):
+    kids = [box("Body", colour, (0, 0.75, 0), (1.8, 0.8, 4.2)),
+            box("Cabin", "Glass", (0, 1.4, -0.2), (1.6, 0.6, 2.2))]
+    for wn, wx, wz in (("WheelFL", -0.85, 1.3), ("WheelFR", 0.85, 1.3), ("WheelBL", -0.85, -1.3), ("WheelBR", 0.85, -1.3)):
+        kids.append(shape(wn, "cylinder", "Tyre", (wx, 0.38, wz), (0.76, 0.15, 0.76), rot=(0, 0, 90)))
+    return kids
+
+
+# kind: (turned to a heading, the parameters after the heading in call order, the parts)
+PROPS = {
+    "tree": (False, ("size", "light"), lambda size=1.0, light=False: [
+        box("Trunk", "Trunk", (0, 1.5 * size, 0), (0.5 * size, 3 * size, 0.5 * size)),
+        shape("Crown", "sphere", "LeavesLight" if light else "Leaves", (0, 4.2 * size, 0),
+              (3.4 * size, 3.6 * size, 3.4 * size))]),
+    "house": (True, ("wall", "w", "d", "h", "roof"), _house),
+    "shop": (True, ("wall", "label"), lambda wall, label: [
+        box("Walls", wall, (0, 3, 0), (10, 6, 8), collide=True),
+        box("FlatRoof", "RoofGrey", (0, 6.2, 0), (10.6, 0.4, 8.6)),
+        box("Shopfront", "Window", (0, 1.8, 4.05), (7, 2.4, 0.1)),
+        box("Awning", "Kerb", (0, 3.4, 4.6), (8, 0.15, 1.4), rot=(15, 0, 0)),
+        box("SignBoard", "Sign", (0, 4.8, 4.1), (7, 1.2, 0.2)),
+        text_mesh("SignText", (0, 4.8, 4.25), (0.4, 0.4, 0.4), label)]),
+    "barn": (True, (), lambda: [
+        box("Walls", "Barn", (0, 3.5, 0), (12, 7, 16), collide=True),
+        box("RoofLeft", "RoofGrey", (-3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, 35)),
+        box("RoofRight", "RoofGrey", (3.2, 8.2, 0), (7.4, 0.4, 16.8), rot=(0, 0, -35)),
+        box("DoorFrame", "Fence", (0, 2.5, 8.05), (6, 5, 0.1)),
+        box("Door", "Wood", (0, 2.4, 8.1), (5.4, 4.6, 0.1))]),
+    "silo": (False, (), lambda: [
+        shape("Tank", "cylinder", "Metal", (0, 5, 0), (4, 5, 4)),
+        shape("Cap", "sphere", "Metal", (0, 10, 0), (4, 2, 4))]),
+    "fence": (True, ("length",), _fence),
+    "cow": (True, (), lambda: [
         box("Body", "CowWhite", (0, 1.1, 0), (0.9, 0.8, 1.8)),
         box("Patch", "CowBlack", (0.2, 1.3, 0.2), (0.55, 0.5, 0.7)),
         box("Head", "CowWhite", (0, 1.35, 1.05), (0.45, 0.45, 0.55)),
@@ -333,53 +333,40 @@ def cow(name, x, z, yaw=0):
         box("LegFL", "CowBlack", (-0.3, 0.35, 0.7), (0.15, 0.7, 0.15)),
         box("LegFR", "CowBlack", (0.3, 0.35, 0.7), (0.15, 0.7, 0.15)),
         box("LegBL", "CowBlack", (-0.3, 0.35, -0.7), (0.15, 0.7, 0.15)),
-        box("LegBR", "CowBlack", (0.3, 0.35, -0.7), (0.15, 0.7, 0.15)),
-    ])
-
-
-def churns(name, x, z, n=3):
-    y = ground(x, z)
-    kids = []
-    for i in range(n):
-        kids.append(shape("Churn%d" % i, "cylinder", "Churn", (i * 0.7, 0.45, 0), (0.5, 0.45, 0.5)))
-        kids.append(shape("Lid%d" % i, "cylinder", "Churn", (i * 0.7, 0.95, 0), (0.3, 0.06, 0.3)))
-    return group(name, kids, (x, y, z))
-
-
-def lamp(name, x, z):
-    y = ground(x, z)
-    return group(name, [
+        box("LegBR", "CowBlack", (0.3, 0.35, -0.7), (0.15, 0.7, 0.15))]),
+    "churns": (False, ("n",), _churns),
+    "lamp": (False, (), lambda: [
         shape("Pole", "cylinder", "Metal", (0, 2.5, 0), (0.15, 2.5, 0.15)),
-        shape("Light", "sphere", "Lamp", (0, 5.2, 0), (0.6, 0.6, 0.6)),
-    ], (x, y, z))
-
-
-def sign(name, x, z, yaw, text):
-    y = ground(x, z)
-    return obj(name, (x, y, z), (0, yaw, 0), children=[
+        shape("Light", "sphere", "Lamp", (0, 5.2, 0), (0.6, 0.6, 0.6))]),
+    "sign": (True, ("text",), lambda text: [
         box("Post", "Wood", (0, 1.2, 0), (0.2, 2.4, 0.2)),
         box("Board", "Sign", (0, 2.4, 0.12), (3.2, 1.0, 0.1)),
-        obj("Text", (0, 2.4, 0.2), None, (0.25, 0.25, 0.25), [{"type": "TextMesh", "fields": {"text": text}}]),
-    ])
-
-
-def parked_car(name, x, z, yaw, colour="CarRed"):
-    y = ground(x, z)
-    kids = [box("Body", colour, (0, 0.75, 0), (1.8, 0.8, 4.2)),
-            box("Cabin", "Glass", (0, 1.4, -0.2), (1.6, 0.6, 2.2))]
-    for wn, wx, wz in (("WheelFL", -0.85, 1.3), ("WheelFR", 0.85, 1.3), ("WheelBL", -0.85, -1.3), ("WheelBR", 0.85, -1.3)):
-        kids.append(shape(wn, "cylinder", "Tyre", (wx, 0.38, wz), (0.76, 0.15, 0.76), rot=(0, 0, 90)))
-    return obj(name, (x, y, z), (0, yaw, 0), children=kids)
-
-
-def windmill(name, x, z):
-    y = ground(x, z)
-    return group(name, [
+        text_mesh("Text", (0, 2.4, 0.2), (0.25, 0.25, 0.25), text)]),
+    "parked_car": (True, ("colour",), _parked_car),
+    "windmill": (False, (), lambda: [
         shape("Tower", "cylinder", "Wall", (0, 6, 0), (3, 6, 3)),
         shape("Cap", "sphere", "Roof", (0, 12.3, 0), (3.2, 2, 3.2)),
         box("SailA", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 20)),
-        box("SailB", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 110)),
-    ], (x, y, z))
+        box("SailB", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 110))]),
+}
+
+
+def prop(kind, name, x, z, *args):
+    """A prop of `kind` on the ground at (x, z); a turned kind takes its heading first, then the
+    kind's own parameters in order (those left out keep their defaults)."""
+    turned, params, parts = PROPS[kind]
+    yaw = None
+    if turned:
+        yaw, args = (args[0] if args else 0), args[1:]
+    kids = parts(**dict(zip(params, args)))
+    return obj(name, (x, ground(x, z), z), None if yaw is None else (0, yaw, 0), children=kids)
+
+
+def fence(name, a, b):
+    """A fence from a to b (x, z)."""
+    (ax, az), (bx, bz) = a, b
+    yaw = math.degrees(math.atan2(bx - ax, bz - az))
+    return prop("fence", name, (ax + bx) / 2, (az + bz) / 2, yaw, math.hypot(bx - ax, bz - az))
 
 
 # ---------------------------------------------------------------- the roads
@@ -486,16 +473,16 @@ def build_village():
     for i, (label, wall) in enumerate(shops):
         z = 40 + i * 24
         side = -1 if i % 2 == 0 else 1
-        kids.append(shop("Shop" + label, side * 16, z, 90 if side < 0 else -90, wall, label))
-        kids.append(house("House%dW" % i, -16 * side, z + 12, 90 if side > 0 else -90,
+        kids.append(prop("shop", "Shop" + label, side * 16, z, 90 if side < 0 else -90, wall, label))
+        kids.append(prop("house", "House%dW" % i, -16 * side, z + 12, 90 if side > 0 else -90,
                           ["Wall", "WallRed", "WallBlue", "WallYellow"][i % 4]))
     for i in range(10):
         z = 10 + i * 26
-        kids.append(lamp("LampW%d" % i, -6, z))
-        kids.append(lamp("LampE%d" % i, 6, z))
-    kids.append(parked_car("ParkedCar1", -8, 70, 0, "CarRed"))
-    kids.append(parked_car("ParkedCar2", 8, 130, 180, "VanBlue"))
-    kids.append(parked_car("ParkedCar3", -8, 160, 0, "CarBlack"))
+        kids.append(prop("lamp", "LampW%d" % i, -6, z))
+        kids.append(prop("lamp", "LampE%d" % i, 6, z))
+    kids.append(prop("parked_car", "ParkedCar1", -8, 70, 0, "CarRed"))
+    kids.append(prop("parked_car", "ParkedCar2", 8, 130, 180, "VanBlue"))
+    kids.append(prop("parked_car", "ParkedCar3", -8, 160, 0, "CarBlack"))
     # the dairy at the north end of Main Street
     kids.append(obj("Dairy", (-26, 0, 200), (0, 90, 0), children=[
         box("Hall", "Wall", (0, 4, 0), (20, 8, 14), collide=True),
@@ -504,11 +491,11 @@ def build_village():
         obj("Name", (0, 6.5, 7.2), None, (0.6, 0.6, 0.6), [{"type": "TextMesh", "fields": {"text": "MILFORD DAIRY"}}]),
         box("Gate", "Metal", (0, 2.5, 7.1), (8, 5, 0.2)),
     ]))
-    kids.append(silo("DairySilo", -40, 214))
-    kids.append(churns("DairyChurns", -14, 192, 4))
-    kids.append(sign("VillageSign", 6, -20, 0, "Milford"))
-    kids.append(sign("ClosedSign", 92, -126, 0, "Road closed"))
-    kids.append(sign("YardSign", -61, 214, 0, "Dairy yard"))
+    kids.append(prop("silo", "DairySilo", -40, 214))
+    kids.append(prop("churns", "DairyChurns", -14, 192, 4))
+    kids.append(prop("sign", "VillageSign", 6, -20, 0, "Milford"))
+    kids.append(prop("sign", "ClosedSign", 92, -126, 0, "Road closed"))
+    kids.append(prop("sign", "YardSign", -61, 214, 0, "Dairy yard"))
     # the depot at the south end (level 10's goal)
     kids.append(obj("Depot", (100, 0, -140), (0, 0, 0), children=[
         box("Shed", "WallBlue", (0, 3, 0), (14, 6, 10), collide=True),
@@ -519,16 +506,16 @@ def build_village():
 
 
 def farm(name, x, z, yaw, cows=4, with_mill=False):
-    kids = [barn("Barn", x + 14, z, yaw), house("Farmhouse", x - 12, z + 4, yaw, "Wall"), silo("Silo", x + 26, z - 6)]
+    kids = [prop("barn", "Barn", x + 14, z, yaw), prop("house", "Farmhouse", x - 12, z + 4, yaw, "Wall"), prop("silo", "Silo", x + 26, z - 6)]
     for i in range(cows):
-        kids.append(cow("Cow%d" % i, x + 4 + (i % 3) * 3.5, z - 18 - (i // 3) * 4, (i * 67) % 360))
+        kids.append(prop("cow", "Cow%d" % i, x + 4 + (i % 3) * 3.5, z - 18 - (i // 3) * 4, (i * 67) % 360))
     kids.append(fence("FenceA", (x - 4, z - 12), (x + 16, z - 12)))
     kids.append(fence("FenceB", (x - 4, z - 12), (x - 4, z - 28)))
     kids.append(fence("FenceC", (x + 16, z - 12), (x + 16, z - 28)))
     kids.append(fence("FenceD", (x - 4, z - 28), (x + 16, z - 28)))
-    kids.append(churns("Churns", x - 4, z - 6, 3))
+    kids.append(prop("churns", "Churns", x - 4, z - 6, 3))
     if with_mill:
-        kids.append(windmill("Windmill", x - 30, z + 10))
+        kids.append(prop("windmill", "Windmill", x - 30, z + 10))
     return group(name, kids)
 
 
@@ -547,32 +534,32 @@ def build_countryside():
     trees = []
     i = 0
     for z in range(-100, 221, 30):
-        trees.append(tree("WestTree%d" % i, -272, z, 1.1))
+        trees.append(prop("tree", "WestTree%d" % i, -272, z, 1.1))
         i += 1
     for x in range(-240, 0, 30):
-        trees.append(tree("LaneTree%d" % i, x, 230, 1.0, True))
+        trees.append(prop("tree", "LaneTree%d" % i, x, 230, 1.0, True))
         i += 1
     for x in range(-240, 340, 40):
-        trees.append(tree("SouthTree%d" % i, x, -132, 1.0, i % 2 == 0))
+        trees.append(prop("tree", "SouthTree%d" % i, x, -132, 1.0, i % 2 == 0))
         i += 1
     for z in range(-100, 270, 35):
-        trees.append(tree("EastTree%d" % i, 236, z, 1.0))
+        trees.append(prop("tree", "EastTree%d" % i, 236, z, 1.0))
         i += 1
     for x in range(-160, 300, 45):
-        trees.append(tree("BankTree%d" % i, x, 330, 0.9, True))
+        trees.append(prop("tree", "BankTree%d" % i, x, 330, 0.9, True))
         i += 1
     for x in range(-150, -20, 18):
-        trees.append(tree("LaneTree%d" % i, x, 472, 0.8, True))
-        trees.append(tree("LaneTree%d" % (i + 1), x + 9, 448, 0.8))
+        trees.append(prop("tree", "LaneTree%d" % i, x, 472, 0.8, True))
+        trees.append(prop("tree", "LaneTree%d" % (i + 1), x + 9, 448, 0.8))
         i += 2
     for z in range(340, 455, 24):
-        trees.append(tree("NorthLaneTree%d" % i, -182, z, 1.0))
+        trees.append(prop("tree", "NorthLaneTree%d" % i, -182, z, 1.0))
         i += 1
     kids.append(group("Trees", trees))
     kids.append(fence("IceCreamLaneFence", (-150, 468), (-30, 468)))
-    kids.append(sign("SignWestFarm", -254, 0, 0, "West Farm"))
-    kids.append(sign("SignHarbour", -175, 312, -90, "Harbour"))
-    kids.append(sign("SignPark", 230, 205, 90, "Park"))
+    kids.append(prop("sign", "SignWestFarm", -254, 0, 0, "West Farm"))
+    kids.append(prop("sign", "SignHarbour", -175, 312, -90, "Harbour"))
+    kids.append(prop("sign", "SignPark", 230, 205, 90, "Park"))
     return group("Countryside", kids)
 
 
@@ -595,11 +582,11 @@ def build_park():
     i = 0
     for x in range(334, 480, 22):
         for z in (214, 252):
-            kids.append(tree("ParkTree%d" % i, x + (i % 3) * 3, z, 0.9 + (i % 3) * 0.15, i % 2 == 1))
+            kids.append(prop("tree", "ParkTree%d" % i, x + (i % 3) * 3, z, 0.9 + (i % 3) * 0.15, i % 2 == 1))
             i += 1
     kids.append(shape("Pond", "cylinder", "Water", (400, 0.05, 224), (20, 0.05, 8)))
     kids.append(box("Bandstand", "Wall", (350, 0.5, 232), (8, 1, 8), collide=True))
-    kids.append(sign("ParkSign", 330, 205, 0, "Milford Park"))
+    kids.append(prop("sign", "ParkSign", 330, 205, 0, "Milford Park"))
     return group("Park", kids)
 
 
@@ -613,7 +600,7 @@ def build_bike_course():
     for i, (x, z) in enumerate(pts):
         kids.append(shape("TyreStack%d" % i, "cylinder", "Tyre", (x * 1.03 + 15, 0.6, z * 1.03 + 15), (2, 0.6, 2)))
         kids.append(box("Flag%d" % i, "Flag", (x, 3, z + 8), (0.1, 6, 0.1)))
-    kids.append(sign("BikeSign", -505, -480, 45, "Motocross"))
+    kids.append(prop("sign", "BikeSign", -505, -480, 45, "Motocross"))
     return group("BikeCourse", kids)
 
 
@@ -627,8 +614,8 @@ def build_trail():
         a, b = TRAIL[i], TRAIL[(i + 1) % len(TRAIL)]
         kids.append(road("Trail%d" % i, a, b, 9, "Dirt"))
     for i, (x, z) in enumerate(TRAIL):
-        kids.append(tree("TrailTree%d" % i, x + 14, z + 14, 1.2))
-    kids.append(sign("TrailSign", 430, -640, 45, "Figure of Eight"))
+        kids.append(prop("tree", "TrailTree%d" % i, x + 14, z + 14, 1.2))
+    kids.append(prop("sign", "TrailSign", 430, -640, 45, "Figure of Eight"))
     return group("Trail", kids)
 
 
@@ -639,7 +626,7 @@ def build_jetski_park():
         kids.append(road(name, a, b, 10, "Road"))
     for i in range(12):
         kids.append(box("Kerb%d" % i, "Kerb", (-690 + (i % 2) * 20, 0.25, 90 - i * 25), (1, 0.5, 6)))
-    kids.append(sign("JetSkiSign", -420, 110, -90, "Jet-Ski Park"))
+    kids.append(prop("sign", "JetSkiSign", -420, 110, -90, "Jet-Ski Park"))
     return group("JetSkiPark", kids)
 
 
