@@ -5,111 +5,172 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 
 namespace mr::levels {
 
 namespace {
 
-constexpr StartPose kPose2{{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}};
-constexpr StartPose kPose3{{205.83f, 24.65f, 78.9f}, {0, 45, 0}};
-constexpr StartPose kPose4{{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}};
-constexpr StartPose kPose5{{239.8f, 26.76f, 160.5f}, {0, 180, 0}};
-constexpr StartPose kPose6{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}};  // level 9 starts here too
-constexpr StartPose kPose8{{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}};
-constexpr StartPose kPose10{{256.2f, 16, 124.5f}, {-2, 0, 0}};
-// The bonus levels played in the milk van start at their own courses.
-constexpr StartPose kPose14{{-420, 1.1f, 100}, {0, -90, 0}};
-constexpr StartPose kPose15{{447.4f, 1.1f, -664.6f}, {0, 45, 0}};  // beside the trail, clear of its riders
+// A short list of object names written in a row of the table.
+class Names {
+ public:
+  constexpr Names(std::initializer_list<const char*> names) {
+    for (const char* n : names) items_[count_++] = n;
+  }
+  std::span<const char* const> view() const { return {items_.data(), count_}; }
 
-constexpr const char* kNeeds1[] = {"wining", "1", "Collider1"};
-constexpr const char* kNeeds2[] = {"wining1", "1", "Collider2"};
-constexpr const char* kNeeds3[] = {"wining2", "1", "Collider3"};
-constexpr const char* kNeeds4[] = {"wining3", "1", "Collider4"};
-constexpr const char* kNeeds5[] = {"1", "Collider5"};
-constexpr const char* kNeeds6[] = {"wining4", "Finish Line", "Collider6", "1"};
-constexpr const char* kNeeds7[] = {"Finish Line", "Collider72", "Collider4", "1"};
-constexpr const char* kNeeds8[] = {"Collider1",  "Finish Line", "Collider4", "Collider8",
-                                   "Collider81", "Collider82",  "1"};
-constexpr const char* kNeeds9[] = {"Arrow", "Collider13", "Model_Trucks_Flatbed"};
-constexpr const char* kNeeds10[] = {"wining5", "Arrow", "Collider17"};
-constexpr const char* kNeeds11[] = {"wining6", "PlayerBike"};
-constexpr const char* kNeeds12[] = {"wining7", "Ship"};
-constexpr const char* kNeeds13[] = {"FarmerDelivery", "ice cram cycle"};
-constexpr const char* kNeeds14[] = {"JetSkiParkExit"};
-constexpr const char* kNeeds15[] = {"TrailFinish"};
+ private:
+  std::array<const char*, 8> items_{};
+  std::size_t count_ = 0;
+};
 
-constexpr const char* kGoals1[] = {"wining"};
-constexpr const char* kGoals2[] = {"wining1"};
-constexpr const char* kGoals3[] = {"wining2"};
-constexpr const char* kGoals4[] = {"Spot4_0", "Spot4_1"};
-constexpr const char* kGoals5[] = {"Spot5_2", "Spot5_3"};
-constexpr const char* kGoals6[] = {"Finish Line"};
-constexpr const char* kGoals7[] = {"Collider4", "Finish Line"};
-constexpr const char* kGoals8[] = {"Collider1", "Collider4", "Collider8"};
-constexpr const char* kGoals9[] = {"Spot9_2", "Spot9_3", "Spot9_4"};
-constexpr const char* kGoals10[] = {"wining5"};
-constexpr const char* kGoals11[] = {"wining6"};
-constexpr const char* kGoals12[] = {"wining7"};
-constexpr const char* kGoals13[] = {"FarmerDelivery"};
-constexpr const char* kGoals14[] = {"JetSkiParkExit"};
-constexpr const char* kGoals15[] = {"TrailFinish"};
+// One row a level: the clock's start value, where its vehicle starts (none: the pose the scene gives
+// it), what it is played in, what the instruction panel says, the objects its rules look up, and the
+// goal of each stage.
+struct Row {
+  int minutes, seconds;
+  std::optional<StartPose> start;
+  const char* vehicle;
+  const char* instruction;
+  Names required;
+  Names goals;
+};
 
-constexpr std::array<Level, kCount> kLevels = {{
-    {1, 2, 0, nullptr, "PlayerCar",
+constexpr Row kRows[kCount] = {
+    {2,
+     0,
+     std::nullopt,
+     "PlayerCar",
      "Deliver the milk: drive out of the village, follow the arrow along the farm road and stop at the farm "
      "gate.",
-     kNeeds1, kGoals1},
-    {2, 2, 0, &kPose2, "PlayerCar",
+     {"wining", "1", "Collider1"},
+     {"wining"}},
+    {2,
+     0,
+     StartPose{{71.3f, 30.81f, 69.44f}, {1.12f, 142, -0.1f}},
+     "PlayerCar",
      "Morning round: drive down from the hill farm and bring the churns to the dairy in the village.",
-     kNeeds2, kGoals2},
-    {3, 1, 30, &kPose3, "PlayerCar",
+     {"wining1", "1", "Collider2"},
+     {"wining1"}},
+    {1,
+     30,
+     StartPose{{205.83f, 24.65f, 78.9f}, {0, 45, 0}},
+     "PlayerCar",
      "Across the river: take the east road over the bridge to the harbour. Mind the roadblock and grab the "
      "clocks for extra time.",
-     kNeeds3, kGoals3},
-    {4, 1, 20, &kPose4, "PlayerCar",
+     {"wining2", "1", "Collider3"},
+     {"wining2"}},
+    {1,
+     20,
+     StartPose{{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},
+     "PlayerCar",
      "Park at the shops: drive into the village, park in the marked bay, then in the second bay by the "
      "bakery. Keep off the closed road.",
-     kNeeds4, kGoals4},
-    {5, 0, 55, &kPose5, "PlayerCar",
+     {"wining3", "1", "Collider4"},
+     {"Spot4_0", "Spot4_1"}},
+    {0,
+     55,
+     StartPose{{239.8f, 26.76f, 160.5f}, {0, 180, 0}},
+     "PlayerCar",
      "Tight parking: reverse out, follow the arrow to the two marked bays by the dairy. Beware the traffic.",
-     kNeeds5, kGoals5},
-    {6, 1, 15, &kPose6, "PlayerCar",
-     "Race through the park to the finish line. Don't crash into the barrier.", kNeeds6, kGoals6},
-    {7, 1, 40, nullptr, "PlayerCar",
-     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.", kNeeds7,
-     kGoals7},
-    {8, 1, 50, &kPose8, "PlayerCar",
-     "Big round: three stops along the river road. Drive to each marker and wait for the delivery.", kNeeds8,
-     kGoals8},
-    {9, 2, 5, &kPose6, "PlayerCar",
+     {"1", "Collider5"},
+     {"Spot5_2", "Spot5_3"}},
+    {1,
+     15,
+     StartPose{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},
+     "PlayerCar",
+     "Race through the park to the finish line. Don't crash into the barrier.",
+     {"wining4", "Finish Line", "Collider6", "1"},
+     {"Finish Line"}},
+    {1,
+     40,
+     std::nullopt,
+     "PlayerCar",
+     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.",
+     {"Finish Line", "Collider72", "Collider4", "1"},
+     {"Collider4", "Finish Line"}},
+    {1,
+     50,
+     StartPose{{277.76f, 5.7f, 89.5f}, {1.57f, 0, 0}},
+     "PlayerCar",
+     "Big round: three stops along the river road. Drive to each marker and wait for the delivery.",
+     {"Collider1", "Finish Line", "Collider4", "Collider8", "Collider81", "Collider82", "1"},
+     {"Collider1", "Collider4", "Collider8"}},
+    // at the park gate, where level 6 starts
+    {2,
+     5,
+     StartPose{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},
+     "PlayerCar",
      "Park at the three marked bays on the lane west of the mill, one after the other. Keep away from "
      "the other truck.",
-     kNeeds9, kGoals9},
-    {10, 1, 45, &kPose10, "PlayerCar",
+     {"Arrow", "Collider13", "Model_Trucks_Flatbed"},
+     {"Spot9_2", "Spot9_3", "Spot9_4"}},
+    {1,
+     45,
+     StartPose{{256.2f, 16, 124.5f}, {-2, 0, 0}},
+     "PlayerCar",
      "Last delivery: ram the four thieves off the road, then reach the dairy before the clock runs out.",
-     kNeeds10, kGoals10},
-    {11, 1, 30, nullptr, "PlayerBike",
-     "Motorbike course: ride the loop and reach the chequered gate before the clock runs out.", kNeeds11,
-     kGoals11},
-    {12, 1, 45, nullptr, "Ship",
-     "Harbour run: push the lever to steer the boat out of the harbour to the buoy gate.", kNeeds12,
-     kGoals12},
-    {13, 1, 45, nullptr, "ice cram cycle",
+     {"wining5", "Arrow", "Collider17"},
+     {"wining5"}},
+    {1,
+     30,
+     std::nullopt,
+     "PlayerBike",
+     "Motorbike course: ride the loop and reach the chequered gate before the clock runs out.",
+     {"wining6", "PlayerBike"},
+     {"wining6"}},
+    {1,
+     45,
+     std::nullopt,
+     "Ship",
+     "Harbour run: push the lever to steer the boat out of the harbour to the buoy gate.",
+     {"wining7", "Ship"},
+     {"wining7"}},
+    {1,
+     45,
+     std::nullopt,
+     "ice cram cycle",
      "Ice-cream round: pedal the tricycle along the lane and bring the ice cream to the farmer. Keep away "
      "from the dog.",
-     kNeeds13, kGoals13},
-    {14, 2, 0, &kPose14, "PlayerCar",
-     "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.", kNeeds14,
-     kGoals14},
-    {15, 1, 50, &kPose15, "PlayerCar",
-     "Figure of eight: follow the trail round both loops and over the bridge to the finish.", kNeeds15,
-     kGoals15},
-}};
+     {"FarmerDelivery", "ice cram cycle"},
+     {"FarmerDelivery"}},
+    // the bonus levels played in the milk van start at their own courses
+    {2,
+     0,
+     StartPose{{-420, 1.1f, 100}, {0, -90, 0}},
+     "PlayerCar",
+     "Cross the jet-ski park: drive over the jumps to the exit gate without wrecking the car.",
+     {"JetSkiParkExit"},
+     {"JetSkiParkExit"}},
+    // beside the trail, clear of its riders
+    {1,
+     50,
+     StartPose{{447.4f, 1.1f, -664.6f}, {0, 45, 0}},
+     "PlayerCar",
+     "Figure of eight: follow the trail round both loops and over the bridge to the finish.",
+     {"TrailFinish"},
+     {"TrailFinish"}},
+};
+
+const std::array<Level, kCount>& table() {
+  static const std::array<Level, kCount> levels = [] {
+    std::array<Level, kCount> out{};
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const Row& r = kRows[i];
+      out[i] = {
+          static_cast<int>(i) + 1, r.minutes,         r.seconds,     r.start ? &*r.start : nullptr, r.vehicle,
+          r.instruction,           r.required.view(), r.goals.view()};
+    }
+    return out;
+  }();
+  return levels;
+}
 
 }  // namespace
 
 const Level* level(int n) {
-  return valid(n) ? &kLevels[static_cast<std::size_t>(n - 1)] : nullptr;
+  return valid(n) ? &table()[static_cast<std::size_t>(n - 1)] : nullptr;
 }
 
 const char* stageGoal(int n, int stage) {

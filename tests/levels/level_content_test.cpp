@@ -81,7 +81,10 @@ TEST(LevelTable, LimitsStartPosesAndTimes) {
   EXPECT_EQ(levels::level(levels::kCount + 1), nullptr);
   EXPECT_FLOAT_EQ(levels::limitSeconds(5), 55);
   EXPECT_FLOAT_EQ(levels::limitSeconds(9), 125);
-  EXPECT_EQ(levels::level(9)->start, levels::level(6)->start);
+  ASSERT_NE(levels::level(9)->start, nullptr);
+  ASSERT_NE(levels::level(6)->start, nullptr);
+  EXPECT_EQ(levels::level(9)->start->position, levels::level(6)->start->position);
+  EXPECT_EQ(levels::level(9)->start->rotation, levels::level(6)->start->rotation);
   EXPECT_EQ(levels::level(1)->start, nullptr);
   for (int n = 1; n <= levels::kCount; ++n) EXPECT_NE(std::string(levels::level(n)->instruction), "");
   EXPECT_EQ(levels::formatTime(65.34f), "1:05.3");
