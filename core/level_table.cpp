@@ -57,23 +57,24 @@ constexpr Row kRows[kCount] = {
      30,
      StartPose{{205.83f, 24.65f, 78.9f}, {0, 45, 0}},
      "PlayerCar",
-     "Across the river: take the east road over the bridge to the harbour. Mind the roadblock and grab the "
-     "clocks for extra time.",
+     "Across the river: take the east road north over the bridge to the north bank. Mind the roadblock and "
+     "grab the clocks for extra time.",
      {"wining2", "1", "Collider3"},
      {"wining2"}},
     {1,
      20,
      StartPose{{101.4f, 29.06f, 61.46f}, {-4.5f, -90, 0}},
      "PlayerCar",
-     "Park at the shops: drive into the village, park in the marked bay, then in the second bay by the "
-     "bakery. Keep off the closed road.",
+     "Park in the village: drive down to the south road, park in the marked bay past Main Street, then in "
+     "the second bay further west. Keep off the closed road.",
      {"wining3", "1", "Collider4"},
      {"Spot4_0", "Spot4_1"}},
     {0,
      55,
      StartPose{{239.8f, 26.76f, 160.5f}, {0, 180, 0}},
      "PlayerCar",
-     "Tight parking: reverse out, follow the arrow to the two marked bays by the dairy. Beware the traffic.",
+     "Tight parking: follow the arrow down to the lookout road and park in its two marked bays. Beware the "
+     "traffic.",
      {"1", "Collider5"},
      {"Spot5_2", "Spot5_3"}},
     {1,
@@ -87,7 +88,8 @@ constexpr Row kRows[kCount] = {
      40,
      std::nullopt,
      "PlayerCar",
-     "Two deliveries: take the milk to the shop in the village, then to the farm across the river.",
+     "Two deliveries: take the milk over the village bridge to the farm on the north bank, then up the north "
+     "lane to the finish.",
      {"Finish Line", "Collider72", "Collider4", "1"},
      {"Collider4", "Finish Line"}},
     {1,
@@ -110,7 +112,7 @@ constexpr Row kRows[kCount] = {
      45,
      StartPose{{256.2f, 16, 124.5f}, {-2, 0, 0}},
      "PlayerCar",
-     "Last delivery: ram the four thieves off the road, then reach the dairy before the clock runs out.",
+     "Last delivery: ram the four thieves off the road, then reach the milk depot before the clock runs out.",
      {"wining5", "Arrow", "Collider17"},
      {"wining5"}},
     {1,
