@@ -387,7 +387,11 @@ void GameWin::nextStage() {
     requireComponent<RigidBody>(object(), "rigid body").setKinematic(false);
     tranparancy = 0;
     tranparancy1 = 1;
+  } else {
+    return;
   }
+  // The cut-scene put the minimap away; the next stage's drive has it back, pointing at its stop.
+  requireField(map, typeName(), "map").setActive(true);
 }
 
 Sequence GameWin::fadeIn1() {

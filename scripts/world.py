@@ -1418,12 +1418,14 @@ WIN = {
     # the second delivery brings the village's level back on, with the stage's stop markers
     7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2,
                before=[{"inactive": "Level2"}, {"active": "Finish Line"}],
-               after=[{"active": "Level2"}, {"active": "Stop1"}, {"active": "Stop20"}, {"active": "Finish Line"}])
+               after=[{"active": "Level2"}, {"active": "Stop1"}, {"active": "Stop20"}, {"active": "Finish Line"},
+                      {"active": "MapIcon7"}])
     + [ap([xz(-164, 320), xz(-170, 326), xz(-170, 415)], 13, 40), ap(["Finish Line"], 10, 20, 1)],
     # each stop switches on the next stage's content: the river road's level, then the village's
     8: stop_at([xz(278, 100), xz(278, 176)], "Collider1", 2, 12, True,
                before=[{"inactive": "Level3"}],
-               after=[{"active": "Level3"}, {"active": "Collider81"}, {"active": "Stop2"}, {"active": "Stop3"}])
+               after=[{"active": "Level3"}, {"active": "Collider81"}, {"active": "Stop2"}, {"active": "Stop3"},
+                      {"active": "MapIcon8"}])
     + stop_at([xz(278, 194), xz(272, 200), xz(230, 200), xz(224, 206), xz(224, 300)], "Collider4", 3, 12, True,
               before=[{"inactive": "Level4"}],
               after=[{"inactive": "Level3"}, {"active": "Level4"}, {"active": "Collider82"}, {"active": "Stop6"},
