@@ -591,7 +591,7 @@ void putUpright(GameObject& vehicle) {
   stopAtPose(vehicle);
 }
 
-bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep) {
+bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep, float lookAhead) {
   Vec3 dir{direction.x, 0, direction.z};
   if (length(dir) < 1e-4f || !(maxStep > 0)) return false;
   dir = normalized(dir);
@@ -608,7 +608,7 @@ bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep) {
   const Vec3 middle =
       vehicle.transformPoint({(box.lo.x + box.hi.x) * 0.5f, box.lo.y, (box.lo.z + box.hi.z) * 0.5f});
   const float bottom = middle.y;
-  const float look = reach + 0.3f;
+  const float look = reach + std::max(lookAhead, 0.1f);
   Physics& physics = Physics::of(vehicle.app());
   auto steepAt = [&](float height) {
     const std::optional<RaycastHit> h =
@@ -968,7 +968,10 @@ void Motorbike::applyControls(double step) {
   rb->setLinearVelocity(toBt(fwd * vf + right * vs + Vec3::up() * v.y));
   rb->setAngularVelocity(btVector3(0, yawRate, 0));
   rb->activate(true);
-  if (throttleIn != 0 && std::abs(vf) > 0.3f) climbStep(object(), vf > 0 ? fwd : fwd * -1.0f, stepHeight);
+  // A kerb in the way is looked for as far ahead as two steps take it, pressed against it too.
+  if (throttleIn != 0)
+    climbStep(object(), throttleIn > 0 ? fwd : fwd * -1.0f, stepHeight,
+              std::max(0.3f, std::abs(vf) * dt * 2));
 }
 
 }  // namespace mr

@@ -296,9 +296,9 @@ bool placeOnGround(GameObject& vehicle);
 void putUpright(GameObject& vehicle);
 
 // Lifts an upright vehicle (a motorbike, a tricycle) onto a low step in its way, as its wheel rolls
-// up a kerb: something steep just ahead along `direction`, no higher than `maxStep`, with a level top.
-// True when it climbed.
-bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep);
+// up a kerb: something steep within `lookAhead` metres of its front along `direction`, no higher
+// than `maxStep`, with a level top. True when it climbed.
+bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep, float lookAhead = 0.3f);
 
 // Places its object on the ground when it starts (the vehicles a level switches on).
 class StartOnGround : public Component {

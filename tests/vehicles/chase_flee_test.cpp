@@ -12,38 +12,6 @@
 namespace mr::test {
 namespace {
 
-// The player's hands on the car's on-screen controls: the gas held below the wanted speed, the
-// steering button of the side the target lies on held while it is more than a few degrees off.
-class Hands {
- public:
-  explicit Hands(PlayedLevel& p) : p_(p), car_(*p.object("PlayerCar").getComponent<CarController>()) {}
-  ~Hands() {
-    for (const char* c : {"Gas", "SteerLeft", "SteerRight"}) set(c, false);
-  }
-  void towards(const Vec3& target, float kmh) {
-    const GameObject& o = car_.object();
-    const Vec3 local = o.inverseTransformDirection(target - o.position());
-    const float angle = std::atan2(local.x, local.z) * kRadToDeg;
-    set("SteerLeft", angle < -4);
-    set("SteerRight", angle > 4);
-    set("Gas", car_.forwardSpeed() < kmh);
-  }
-
- private:
-  void set(const std::string& control, bool down) {
-    bool& held = held_[control == "Gas" ? 0 : control == "SteerLeft" ? 1 : 2];
-    if (held == down) return;
-    held = down;
-    if (down)
-      p_.hold(control);
-    else
-      p_.letGo(control);
-  }
-  PlayedLevel& p_;
-  CarController& car_;
-  bool held_[3] = {false, false, false};
-};
-
 Vec3 flat(Vec3 v) {
   v.y = 0;
   return v;
@@ -55,7 +23,7 @@ TEST(ChaseEnemy, RunsFromThePlayersCarComingAtIt) {
   GameObject& enemy = p.object("Enemy1_1");
   const AiDriver& ai = *enemy.getComponent<AiDriver>();
   ASSERT_GT(ai.fleeRadius, 0.0f);
-  Hands hands(p);
+  Hands hands(p, Hands::carControls());
   // On the gas at it until it is within its fleeing distance.
   int frames = 0;
   while (length(flat(enemy.position() - car.position())) > ai.fleeRadius && frames < 60 * 30) {

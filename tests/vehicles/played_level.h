@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/game_controller.h"
 #include "platform/engine/app.h"
@@ -54,6 +55,52 @@ class PlayedLevel {
 
  private:
   GameApp game_;
+};
+
+// The player's hands on a vehicle's on-screen controls: the gas held below the wanted speed, the
+// steering button of the side the target lies on held while it is more than a few degrees off.
+class Hands {
+ public:
+  struct Controls {
+    std::string vehicle, gas, left, right, brake;
+  };
+  static Controls carControls() { return {"PlayerCar", "Gas", "SteerLeft", "SteerRight", "Brake"}; }
+  static Controls bikeControls() { return {"PlayerBike", "Forward", "Left", "Right", "Backward"}; }
+
+  Hands(PlayedLevel& p, Controls controls) : p_(p), c_(std::move(controls)), vehicle_(p.object(c_.vehicle)) {}
+  ~Hands() {
+    for (int i = 0; i < 4; ++i) set(i, false);
+  }
+  // One frame's worth of the player's hands (the brake held when it runs 10 km/h too fast, downhill);
+  // the frame is the caller's.
+  void towards(const Vec3& target, float kmh) {
+    const Vec3 local = vehicle_.inverseTransformDirection(target - vehicle_.position());
+    const float angle = std::atan2(local.x, local.z) * kRadToDeg;
+    set(1, angle < -4);
+    set(2, angle > 4);
+    set(0, speed() < kmh);
+    set(3, speed() > kmh + 10);
+  }
+  float speed() const {
+    if (const auto* car = vehicle_.getComponent<CarController>()) return car->forwardSpeed();
+    if (const auto* bike = vehicle_.getComponent<Motorbike>()) return bike->forwardSpeed();
+    return 0;
+  }
+
+ private:
+  void set(int i, bool down) {
+    if (held_[i] == down) return;
+    held_[i] = down;
+    const std::string& name = i == 0 ? c_.gas : i == 1 ? c_.left : i == 2 ? c_.right : c_.brake;
+    if (down)
+      p_.hold(name);
+    else
+      p_.letGo(name);
+  }
+  PlayedLevel& p_;
+  Controls c_;
+  GameObject& vehicle_;
+  bool held_[4] = {false, false, false, false};
 };
 
 // Heading in degrees (0 along +z, 90 along +x) and tilt away from upright.
