@@ -296,6 +296,12 @@ void MainMenu::closeVehicles() {
   play(app(), kButtonsBack);
 }
 
+// The player's best runs; the board leads on to the name screen.
+void MainMenu::leaderboard() {
+  buttonClick();
+  app().scenes().load("Leaderboard");
+}
+
 void MainMenu::showVehicles(bool shown) {
   GameObject* panel = vehiclePanel.get();
   if (!panel || shown == vehiclesShown_) return;
@@ -340,6 +346,7 @@ void MainMenu::describe(TypeBuilder<MainMenu>& t) {
       .method("car4", &MainMenu::car4)
       .method("backBUtton", &MainMenu::backBUtton)
       .method("closeVehicles", &MainMenu::closeVehicles)
+      .method("leaderboard", &MainMenu::leaderboard)
       .method("buttonClick", &MainMenu::buttonClick)
       .method("CustumDisplayBanner", &MainMenu::CustumDisplayBanner);
 }

@@ -60,6 +60,7 @@ class MainMenu : public Component {
   void car4();
   void backBUtton();
   void closeVehicles();
+  void leaderboard();
   void buttonClick();
   void CustumDisplayBanner();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/desktop/game_window.h"
 #include "tests/desktop/shot.h"
 #include "tests/support/run_binary.h"
 
@@ -156,10 +157,63 @@ TEST(ScreensTest, ChoosingAVehicleAndGoingBackLeavesEveryButtonWithinReach) {
                  {{470, 490, 810, 540}, white, kFewer, 0.05, "the carousel has gone down"}});
 }
 
+// From the menu's Scores button to the board and its "Your name" button, a name with an accent
+// typed with real keys into the name screen, its Play; level 1 won (set up), and the name is on
+// the board the menu leads to.
+TEST(ScreensTest, ANameTypedOnTheNameScreenIsOnTheBoardAfterAWin) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // Offline, so that no advert comes between the screens. "Scores" at (1160, 110); "Your name" at
+  // (1120, 110); the name field at (640, 340), the name screen's Play at (770, 460).
+  auto script =
+      dir.write("name.json", R"({"start": {"prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0, "FIRSTTIME": 0}},
+    "steps": [{"network": "none"}, {"seconds": 3.7}, )" +
+                                 shot(dir, "menu.png") + R"(,
+    {"click_at": [1160, 110]}, {"frames": 2}, {"expect": {"scene": "Leaderboard"}}, {"seconds": 1},
+    {"click_at": [1120, 110]}, {"frames": 2}, {"expect": {"scene": "PlayerName"}}, {"seconds": 1},
+    {"click_at": [640, 340]}, {"frames": 2}, )" +
+                                 shot(dir, "ready.png") + R"(,
+    {"until": {"until": {"field": {"object": "NameInput", "component": "TextInput", "field": "text", "value": "Zoë"}},
+               "timeout": 60}},
+    {"frames": 2}, )" + shot(dir, "typed.png") +
+                                 R"(, {"click_at": [770, 460]}, {"frames": 2},
+    {"expect": {"all": [{"scene": "Gameplay"}, {"prefs": {"USER_NAME": "Zoë"}}]}},
+    {"frames": 3}, {"press": "OkButton"}, {"seconds": 1},
+    {"trigger": {"event": "enter", "object": "PlayerCar", "other": "wining"}},
+    {"until": {"until": {"trace": {"type": "analytics", "event": "GamePlay", "params": {"LevelCompleted": "=1"}}}, "timeout": 6}},
+    {"seconds": 1.2}, {"press": "MenuBtn"},
+    {"until": {"until": {"scene": "MainMenu"}, "timeout": 20}}, {"seconds": 3.7},
+    {"click_at": [1160, 110]}, {"frames": 2}, {"expect": {"scene": "Leaderboard"}}, {"seconds": 1}, )" +
+                                 shot(dir, "board.png") + "]}");
+  const auto trace = dir.path() / "trace.jsonl";
+  Game game(dir,
+            {"--window", "--script", script.string(), "--trace", trace.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, dir.path() / "ready.png")) << game.err();
+  game.xdo("type --delay 80 Zoë");
+  ASSERT_EQ(game.wait(180), 0) << game.err();
+
+  expectRegions(dir, "typed.png",
+                {{{390, 318, 500, 365}, navyText, kMore, 0.05, "the typed name in its field"},
+                 {{560, 318, 880, 365}, navyText, kFewer, 0.01, "and nothing after it"},
+                 {{320, 190, 960, 530}, cream, kMore, 0.4, "the panel in the middle"},
+                 {{0, 190, 300, 530}, cream, kFewer, 0.02, "and not to one side"}});
+  // The board's first row: its rank on the left, the name, level and time to its right.
+  expectRegions(dir, "board.png",
+                {{{422, 238, 462, 268}, navyText, kMore, 0.1, "rank 1."},
+                 {{560, 230, 900, 275}, navyText, kMore, 0.05, "Zoë's run"}});
+  bool stored = false;
+  for (const nlohmann::json& l : traceOf(trace))
+    if (l.value("type", "") == "prefs" && l.value("key", "") == "BEST_RUNS" &&
+        l.value("value", "").find("\tZoë\n") != std::string::npos)
+      stored = true;
+  EXPECT_TRUE(stored) << "the won run is kept under the typed name";
+}
+
 TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
   ScratchDir dir;
   const std::string script =
-      R"({"start": {"scene": "Gameplay", "level": 1, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}},
+      R"({"start": {"scene": "Gameplay", "level": 1, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0, "FIRSTTIME": 0}},
       "steps": [{"frames": 3}, )" +
       shot(dir, "instruction.png") + R"(, {"press": "OkButton"}, {"seconds": 1}, )" + shot(dir, "hud.png") +
       R"(, {"press": "PauseBtn"}, {"frames": 3}, )" + shot(dir, "pause.png") +
@@ -217,7 +271,7 @@ TEST(ScreensTest, EachVehicleShowsOnlyItsOwnControls) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ScratchDir dir;
     const std::string script = R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(c.level) +
-                               R"(, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}},
+                               R"(, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0, "FIRSTTIME": 0}},
         "steps": [{"frames": 2}, {"press": "OkButton"}, {"seconds": 1}, )" +
                                shot(dir, "hud.png") + "]}";
     RunResult r = runWindowed(dir, script, {"--fresh"});

@@ -195,6 +195,21 @@ TEST(MainMenuTest, LinksAndTheVehicleCards) {
   EXPECT_EQ(g.app().scenes().activeIndex(), 1);
 }
 
+// The way to the player's board and on to the name screen.
+TEST(MainMenuTest, ScoresOpensTheBoardWhoseNameButtonOpensTheNameScreen) {
+  FrontendGame g("MainMenu", opened());
+  g.seconds(3.6);
+  ASSERT_EQ(g.press("BtnBoard"), "");
+  EXPECT_EQ(g.plays("ButtonSound"), 1);
+  g.frames(1);
+  EXPECT_EQ(g.app().scenes().activeName(), "Leaderboard");
+  g.seconds(1);
+  ASSERT_EQ(g.press("BtnName"), "");
+  g.frames(1);
+  EXPECT_EQ(g.app().scenes().activeName(), "PlayerName");
+  EXPECT_TRUE(g.errorFree()) << g.errors();
+}
+
 TEST(MainMenuTest, SettingPlaysTheButtonCueTwiceAndTheSettingsOkBringsTheMenuBack) {
   FrontendGame g("MainMenu", opened());
   g.seconds(3.6);  // the buttons slide in first
