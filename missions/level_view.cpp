@@ -151,15 +151,21 @@ void LevelFraming::update() {
   const float flat = std::hypot(f.x, f.z);
   f = flat > 1e-4f ? Vec3{f.x / flat, 0, f.z / flat} : Vec3{0, 0, 1};
   const Vec3 right{f.z, 0, -f.x};
-  object().setPosition(
-      {at.x - f.x * distance + right.x * side, at.y + height, at.z - f.z * distance + right.z * side});
-  object().lookAt(at);
+  const Vec3 eye{at.x - f.x * distance + right.x * side, at.y + height,
+                 at.z - f.z * distance + right.z * side};
+  object().setPosition(eye);
+  // Turned left by `turn`, so what it looks at stands right of the middle of the view.
+  const float a = -turn * 3.14159265f / 180.0f;
+  const Vec3 d{at.x - eye.x, at.y - eye.y, at.z - eye.z};
+  object().lookAt(
+      {eye.x + d.x * std::cos(a) + d.z * std::sin(a), at.y, eye.z - d.x * std::sin(a) + d.z * std::cos(a)});
 }
 
 void LevelFraming::describe(TypeBuilder<LevelFraming>& t) {
   t.field("distance", &LevelFraming::distance)
       .field("height", &LevelFraming::height)
       .field("side", &LevelFraming::side)
+      .field("turn", &LevelFraming::turn)
       .field("resultsOnly", &LevelFraming::resultsOnly);
 }
 

@@ -57,12 +57,13 @@ class Minimap : public Component {
 // vehicle (along the way the vehicle faces) and `height` metres above it, looking at it. With
 // `resultsOnly` the camera is on only while a result dialog is up (over every other camera), and
 // then looks at the goal of a won level (from the side the vehicle ended on), else at where the
-// vehicle stopped.
+// vehicle stopped; turned so that it stands beside the dialog, not behind it.
 class LevelFraming : public Component {
  public:
   float distance = 11;
   float height = 6;
   float side = 4;  // metres to the vehicle's right, so the goal beside it is in view
+  float turn = 0;  // degrees the view turns left, so what it looks at stands right of the middle
   bool resultsOnly = false;
 
   void update() override;

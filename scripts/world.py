@@ -1268,7 +1268,8 @@ def add_level_cameras(s):
         s.add_component("CameraLevel%d" % n, {"type": "LevelFraming"})
     s.set_root(obj("ResultCamera", comps=[
         {"type": "Camera", "enabled": False, "fields": {"depth": 10}},
-        {"type": "LevelFraming", "fields": {"distance": 15, "height": 9, "side": 6, "resultsOnly": True}}]))
+        {"type": "LevelFraming", "fields": {"distance": 15, "height": 9, "side": 6, "turn": 38,
+                                                "resultsOnly": True}}]))
 
 
 def add_result_labels(s):

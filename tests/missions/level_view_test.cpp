@@ -91,6 +91,17 @@ TEST(Minimap, TheBonusLevelsShowTheirGoalToo) {
   }
 }
 
+// The angle in degrees, seen from above, by which `point` stands right of the middle of `camera`'s view.
+float rightOfMiddle(GameObject& camera, const Vec3& point) {
+  const Vec3 f = camera.forward();
+  const float toX = point.x - camera.position().x, toZ = point.z - camera.position().z;
+  // Clockwise from the view's heading to the point's, as a player turning right sees it.
+  float d = (std::atan2(toX, toZ) - std::atan2(f.x, f.z)) * 180.0f / 3.14159265f;
+  while (d > 180) d -= 360;
+  while (d < -180) d += 360;
+  return d;
+}
+
 // How squarely `camera` looks at `point` (1: straight at it).
 float facing(GameObject& camera, const Vec3& point) {
   Vec3 to{point.x - camera.position().x, point.y - camera.position().y, point.z - camera.position().z};
@@ -115,8 +126,10 @@ TEST(LevelCameras, TheCutSceneLooksAtTheVehicleAndTheWonLevelsDialogAtItsGoal) {
   s.controller().ShowLevelCompleteDialog();
   s.seconds(1.2);  // the dialog slides in
   ASSERT_TRUE(result.getComponent<Camera>()->isOn());
+  // The goal stands right of the dialog, in view.
   const Vec3 goal = s.object("wining").position();
-  EXPECT_GT(facing(result, goal), 0.99f);
+  EXPECT_NEAR(rightOfMiddle(result, goal), 38, 2);
+  EXPECT_GT(facing(result, goal), 0.7f);
   EXPECT_LT(std::hypot(result.position().x - goal.x, result.position().z - goal.z), 25.0f);
 }
 
@@ -127,7 +140,8 @@ TEST(LevelCameras, ALostLevelsDialogLooksAtWhereTheVehicleStopped) {
   s.seconds(1.2);
   GameObject& result = s.object("ResultCamera");
   ASSERT_TRUE(result.getComponent<Camera>()->isOn());
-  EXPECT_GT(facing(result, s.car().position()), 0.99f);
+  EXPECT_NEAR(rightOfMiddle(result, s.car().position()), 38, 2);
+  EXPECT_GT(facing(result, s.car().position()), 0.7f);
 }
 
 }  // namespace
