@@ -586,7 +586,16 @@ void putUpright(GameObject& vehicle) {
   // The ground under it, looked for from a little above it (a roof or a bridge higher up is not
   // where it lay); with nothing there it is lifted where it is.
   const std::optional<RaycastHit> hit = physics.raycast(at + Vec3{0, 3, 0}, {0, -1, 0}, 60, false, &vehicle);
-  const float y = hit ? hit->point.y + restLift(vehicle) + 0.02f : at.y + 2;
+  float y = hit ? hit->point.y + restLift(vehicle) + 0.02f : at.y + 2;
+  // A boat over water floats at its draft instead.
+  if (const Buoyancy* floats = vehicle.getComponent<Buoyancy>()) {
+    std::optional<float> surface;
+    for (const Water* w : implOf(physics).waters)
+      if (w->isActiveAndEnabled())
+        if (auto s = w->surfaceAt(at.x, at.z); s && (!surface || *s > *surface)) surface = s;
+    const Bounds box = chassisBounds(vehicle);
+    if (surface && !box.empty()) y = std::max(y, *surface - floats->draft - box.lo.y);
+  }
   vehicle.setPosition({at.x, y, at.z});
   stopAtPose(vehicle);
 }

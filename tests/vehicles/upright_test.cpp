@@ -86,6 +86,24 @@ TEST(Upright, TheCarRightsItselfAndTheBikeAtOnce) {
   }
 }
 
+TEST(Upright, ACapsizedShipIsBackAfloatAfterTheResetButton) {
+  PlayedLevel p(12);
+  GameObject& ship = p.object("Ship");
+  const Buoyancy& floats = *ship.getComponent<Buoyancy>();
+  const float afloat = ship.position().y;
+  const float heading = headingOf(ship);
+  tipOver(p, ship, 150);
+  ASSERT_GT(tiltOf(ship), 90.0f);
+  p.press("refresh");
+  p.frames(1);
+  EXPECT_NEAR(ship.position().y, afloat, 0.1f) << "put on the water at its draft, not on the bed";
+  p.seconds(1);
+  EXPECT_LT(tiltOf(ship), 2.0f) << "keel down";
+  EXPECT_NEAR(headingOf(ship), heading, 2.0f);
+  EXPECT_TRUE(floats.inWater());
+  EXPECT_NEAR(ship.position().y, afloat, 0.1f) << "and floating there";
+}
+
 // Forward held while the steering buttons swing it left and right, faster and faster.
 TEST(Upright, TheMotorbikeStaysUprightThroughACourseOfTurns) {
   PlayedLevel p(11);
