@@ -95,9 +95,9 @@ BindingTable inputBindings() {
     if (r.mode == Mode::Buttons) b.when = buttonMode;
     t.bindings.push_back(std::move(b));
   }
-  t.focusFirst = {"OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",        "PlayLevel",
-                  "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn", "SettingsOk",
-                  "PolicyAccept", "RateBtn",   "YesBtn",    "OkBtn",          "ReplayBtn"};
+  t.focusFirst = {"SkipButton", "OkButton", "ResumeBtn", "NextBtn",        "BtnPlay",    "PlayLevel",
+                  "OkName",     "QuitYes",  "AcceptBtn", "PrivacyOkayBtn", "SettingsOk", "PolicyAccept",
+                  "RateBtn",    "YesBtn",   "OkBtn",     "ReplayBtn"};
   t.playControls = {"PauseBtn",     "refresh",       "SteeringButton",       "ControllerButton",
                     "CameraButton", "WatchVideoBtn", "SteeringWheelControl", "Lever",
                     "FarmerWave"};

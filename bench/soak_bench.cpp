@@ -38,7 +38,8 @@ std::string levelOnePlays(int plays) {
     if (i % 100 == 0) steps += R"({"sample_memory": )" + std::to_string(i) + "},";
   }
   steps.pop_back();
-  return R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [)" + steps + "]}";
+  return R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [)" + steps +
+         "]}";
 }
 
 void BM_SoakLevelOneThousandPlays(benchmark::State& state) {

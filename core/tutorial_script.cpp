@@ -1,5 +1,7 @@
 #include "core/tutorial_script.h"
 
+#include "core/game_manager.h"
+#include "core/level_table.h"
 #include "core/sounds_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
@@ -67,8 +69,18 @@ void TutorialScript::describe(TypeBuilder<TutorialScript>& t) {
       .method("buttonClick", &TutorialScript::buttonClick);
 }
 
+void TutorialPages::onEnable() {
+  const levels::Level* level = levels::level(GameManager::Instance().i_CurrentLevel);
+  const std::string page = std::string("HowTo ") + (level ? level->vehicle : "PlayerCar");
+  for (std::size_t i = 0; i < object().childCount(); ++i)
+    if (GameObject* c = object().child(i)) c->setActive(c->name() == page);
+}
+
+void TutorialPages::describe(TypeBuilder<TutorialPages>&) {}
+
 void registerTutorialTypes(TypeRegistry& registry) {
   registry.add<TutorialScript>("TutorialScript");
+  registry.add<TutorialPages>("TutorialPages");
 }
 
 }  // namespace mr

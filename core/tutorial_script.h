@@ -31,6 +31,15 @@ class TutorialScript : public Component {
   void showGame(bool shown);
 };
 
+// The tutorial panel's pages, one child per vehicle, named "HowTo " + the vehicle object the level
+// is played with ("HowTo PlayerCar", "HowTo Ship"): shown, the page of the current level's vehicle
+// and no other (the car's when the level is not in the table).
+class TutorialPages : public Component {
+ public:
+  void onEnable() override;
+  static void describe(TypeBuilder<TutorialPages>& t);
+};
+
 void registerTutorialTypes(TypeRegistry& registry);
 
 }  // namespace mr

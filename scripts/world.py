@@ -1480,7 +1480,8 @@ def failed(n, timeout):
 
 
 def write_script(name, description, level, steps):
-    doc = {"description": description, "start": {"scene": "Gameplay", "level": level}, "steps": flat(steps)}
+    doc = {"description": description, "start": {"scene": "Gameplay", "level": level, "prefs": {"FIRSTTIME": 0}},
+           "steps": flat(steps)}
     with open(os.path.join(SCRIPTS, name), "w") as f:
         f.write(json.dumps(doc, indent=1) + "\n")
 
@@ -1547,7 +1548,7 @@ def write_campaign():
             steps += [{"seconds": 1.2}, {"expect": {"active": "GameCompleteDialog"}}]
     doc = {"description": "A fresh install played as a player: the privacy panel, the menu, level selection, then "
                           "levels 1 to 10 won in order, each unlocking the next, to the game-complete dialog.",
-           "steps": flat(steps) + [no_errors()]}
+           "start": {"prefs": {"FIRSTTIME": 0}}, "steps": flat(steps) + [no_errors()]}
     with open(os.path.join(SCRIPTS, "campaign.json"), "w") as f:
         f.write(json.dumps(doc, indent=1) + "\n")
 

@@ -33,6 +33,7 @@ class PlayerInputTest : public ::testing::Test {
     // Past the first launch's privacy and consent panels.
     app_->store().setInt("FIRSTTIMEOPENING", 0);
     app_->store().setInt("ConsentSet", 1);
+    app_->store().setInt("FIRSTTIME", 0);  // and the first start's tutorial
     GameManager::Instance().i_CurrentLevel = level;
     input_ = &PlayerInput::install(*app_, game::inputBindings());
     input_->setObserver([this](const InputDone& d) { done_.push_back(d.kind); });

@@ -134,7 +134,8 @@ TEST_F(SoundHeard, TheSlidersSetTheMusicAndTheEffectsLevels) {
 
 TEST_F(SoundHeard, ThePauseSilencesTheGameplayMusic) {
   GameManager::Instance().i_CurrentLevel = 1;
-  app->scenes().load("Gameplay");  // setting up: the level chosen as level selection would
+  app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
+  app->scenes().load("Gameplay");       // setting up: the level chosen as level selection would
   until("OkButton");
   press("OkButton");
   EXPECT_GT(ear.peak(after()), kHeard) << "the gameplay music plays";
@@ -148,6 +149,7 @@ TEST_F(SoundHeard, ThePauseSilencesTheGameplayMusic) {
 
 TEST_F(SoundHeard, TheEngineRisesWithTheThrottleAndFallsBackUnderTheBrake) {
   GameManager::Instance().i_CurrentLevel = 1;
+  app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
   app->scenes().load("Gameplay");
   until("OkButton");
   press("OkButton");

@@ -40,6 +40,7 @@ struct Gameplay {
       const Value* params = fields.find("params");
       if (params && params->find("LevelFailed")) ++failedReports;
     });
+    app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     if (!app->launch(2)) throw std::runtime_error("the gameplay scene did not load");
     frames(1);
   }

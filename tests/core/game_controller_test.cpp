@@ -14,8 +14,8 @@ using nlohmann::json;
 // Runs the gameplay scene at `level` with `steps` and returns the trace lines.
 test::RunResult play(int level, const std::string& steps, const std::string& extraStart = "") {
   test::ScratchDir dir;
-  std::string script = R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(level) + extraStart +
-                       R"(}, "steps": [{"frames": 1}, )" + steps + "]}";
+  std::string script = R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": )" +
+                       std::to_string(level) + extraStart + R"(}, "steps": [{"frames": 1}, )" + steps + "]}";
   return test::runScript(dir, script);
 }
 
@@ -95,7 +95,7 @@ TEST(GameControllerTest, SecondLevelStartSwitchesTheMissionOnButLeavesTheClock) 
 TEST(GameControllerTest, FreeModeHidesTheClockAndDoesNotStart) {
   // The mode is chosen in memory before the gameplay scene loads.
   test::ScratchDir dir;
-  auto r = test::runScript(dir, R"({"steps": [
+  auto r = test::runScript(dir, R"({"start": {"prefs": {"FIRSTTIME": 0}}, "steps": [
       {"set": {"game_manager": {"i_GameMode": 2, "i_CurrentLevel": 2}}},
       {"load": "Gameplay"},
       {"frames": 2},

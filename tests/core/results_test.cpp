@@ -16,7 +16,7 @@ std::string call(const std::string& method) {
 // `level`, started through the instruction panel, then `steps`.
 test::RunResult play(int level, const std::string& steps) {
   test::ScratchDir dir;
-  return test::runScript(dir, R"({"start": {"level": )" + std::to_string(level) +
+  return test::runScript(dir, R"({"start": {"prefs": {"FIRSTTIME": 0}, "level": )" + std::to_string(level) +
                                   R"(}, "steps": [{"frames": 2}, {"load": "Gameplay"}, {"frames": 1}, )" +
                                   call("okbtn") + ", {\"frames\": 1}, " + steps + "]}");
 }
@@ -146,10 +146,11 @@ TEST(ResultsTest, NextReplayAndMenuResetTheSharedFlagsAndLeave) {
 
   test::ScratchDir dir;
   auto offline = test::runScript(
-      dir, R"({"start": {"scene": "Gameplay", "level": 3, "network": "none"}, "steps": [
+      dir,
+      R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 3, "network": "none"}, "steps": [
       {"frames": 1}, )" +
-               call("MenuBtnUp") +
-               R"(, {"expect": {"all": [{"inactive": "LoadingAdText"}, {"active": "LoadingText"}]}}]})");
+          call("MenuBtnUp") +
+          R"(, {"expect": {"all": [{"inactive": "LoadingAdText"}, {"active": "LoadingText"}]}}]})");
   EXPECT_EQ(offline.status, 0) << offline.err;
 }
 
@@ -198,12 +199,14 @@ TEST(ResultsTest, RewardedVideoAddsTwoMinutes) {
 
 TEST(ResultsTest, RewardWithoutNetworkShowsTheNoConnectionPanel) {
   test::ScratchDir dir;
-  auto r = test::runScript(dir, R"({"start": {"scene": "Gameplay", "level": 5}, "steps": [{"frames": 1}, )" +
-                                    call("okbtn") + R"(, {"network": "none"}, )" + call("WatchVideo") + ", " +
-                                    call("WatchVideo_yes") + R"(,
+  auto r = test::runScript(
+      dir,
+      R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 5}, "steps": [{"frames": 1}, )" +
+          call("okbtn") + R"(, {"network": "none"}, )" + call("WatchVideo") + ", " + call("WatchVideo_yes") +
+          R"(,
       {"expect": {"all": [{"active": "CheckInternet"}, {"inactive": "PermissionForAd"}, {"inactive": "ExtraControls"}]}},
       )" + call("Ok_CheckInternet") +
-                                    R"(,
+          R"(,
       {"expect": {"all": [{"inactive": "CheckInternet"}, {"active": "PlayerCar"}, {"active": "ExtraControls"}, {"time_scale": 1}]}}]})");
   EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -47,15 +47,18 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
   // frames are the fixed ones of a script, so the test holds Up until two seconds of the game have
   // passed since the gas pedal went down, which the script marks with a screenshot.
   const auto shown = dir.path() / "panel.png", marker = dir.path() / "two-seconds.png";
-  auto script = dir.write("keys.json", R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+  auto script = dir.write(
+      "keys.json", R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
-    {"screenshot": ")" + shown.string() + R"("},
+    {"screenshot": ")" +
+                       shown.string() + R"("},
     {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
     {"until": {"until": {"field": {"object": "Gas", "component": "PedalButton", "field": "pressed", "value": true}},
                "timeout": 120}},
     {"dump": {"object": "PlayerCar"}},
     {"seconds": 2},
-    {"screenshot": ")" + marker.string() + R"("},
+    {"screenshot": ")" +
+                       marker.string() + R"("},
     {"until": {"until": {"active": "PauseDialog"}, "timeout": 120}},
     {"dump": {"object": "PlayerCar"}},
     {"dump": "game_manager"}]})");
@@ -87,7 +90,7 @@ TEST(KeyboardInWindowTest, EnterStartsLevelOneUpDrivesTheCarAndEscapePauses) {
 // The script's start: level 1's instruction panel up (marker "panel.png"), then, once the test's
 // Enter has started the level, a second in play (marker "play.png").
 std::string levelOneInPlay(const ScratchDir& dir, const std::string& then) {
-  return R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+  return R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
     {"seconds": 1},
     {"screenshot": ")" +
@@ -278,6 +281,7 @@ class VirtualPadTest : public ::testing::Test {
     input_ = &PlayerInput::install(*app_, game::inputBindings());
     sdl_ = std::make_unique<SdlInput>([this] { return input_; });
     input_->setRumble([this] { sdl_->rumble(); });
+    app_->store().setInt("FIRSTTIME", 0);  // the first start's tutorial has been seen
     ASSERT_TRUE(app_->launch(2));
     frames(2);
     SDL_VirtualJoystickDesc desc{};

@@ -51,12 +51,13 @@ TEST(MinimapInWindowTest, DrivingMovesTheVehiclesIconAndTheGoalsIconPointsAtTheG
   auto shot = [&](const char* name) {
     return R"({"screenshot": ")" + (dir.path() / name).string() + R"("})";
   };
-  const std::string script = R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+  const std::string script =
+      R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"frames": 2}, {"press": "OkButton"}, {"frames": 10}, )" +
-                             shot("a.png") + R"(, {"dump": {"object": "PlayerCar"}},
+      shot("a.png") + R"(, {"dump": {"object": "PlayerCar"}},
     {"autopilot": {"to": [[0, 0, 214], [-20, 0, 220], [-120, 0, 220]], "speed": 12, "timeout": 40}},
-    {"frames": 2}, )" + shot("b.png") +
-                             R"(, {"dump": {"object": "PlayerCar"}}]})";
+    {"frames": 2}, )" +
+      shot("b.png") + R"(, {"dump": {"object": "PlayerCar"}}]})";
   RunResult r = runWindowed(dir, script, {"--fresh"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto dumps = r.lines("dump");

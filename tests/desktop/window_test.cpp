@@ -19,7 +19,7 @@ std::string shotStep(const ScratchDir& dir, const std::string& name) {
 // Level 1 from its instruction panel, confirmed with its OK button, then two shots half a second
 // apart.
 std::string level1Script(const ScratchDir& dir, const std::string& extraSteps, bool shots = true) {
-  return R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+  return R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"frames": 2},
     {"expect": {"active": "Instruction1"}},
     {"press": "OkButton"},
@@ -73,13 +73,14 @@ TEST(WindowTest, TheSeaScrollsAndStandsStillWhenItsScrollingStops) {
   // is stopped (set-up only), and c and d, the same time apart, must match: the camera stood still.
   const std::string stop =
       R"({"set": {"object": "Sea", "component": "repeattex", "field": "scrollSpeed", "value": 0}})";
-  RunResult r = runWindowed(dir,
-                            R"({"start": {"scene": "Gameplay", "level": 12}, "steps": [
+  RunResult r =
+      runWindowed(dir,
+                  R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 12}, "steps": [
     {"frames": 2}, {"press": "OkButton"}, {"frames": 30}, )" +
-                                shotStep(dir, "a.png") + R"(, {"frames": 15}, )" + shotStep(dir, "b.png") +
-                                ", " + stop + R"(, {"frames": 1}, )" + shotStep(dir, "c.png") +
-                                R"(, {"frames": 15}, )" + shotStep(dir, "d.png") + "]}",
-                            {"--fresh", "--size", "640x360", "--no-ui"});
+                      shotStep(dir, "a.png") + R"(, {"frames": 15}, )" + shotStep(dir, "b.png") + ", " +
+                      stop + R"(, {"frames": 1}, )" + shotStep(dir, "c.png") + R"(, {"frames": 15}, )" +
+                      shotStep(dir, "d.png") + "]}",
+                  {"--fresh", "--size", "640x360", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   Shot a = load(dir.path() / "a.png"), b = load(dir.path() / "b.png");
   Shot c = load(dir.path() / "c.png"), d = load(dir.path() / "d.png");
@@ -96,16 +97,18 @@ TEST(WindowTest, ABurningCarShowsItsFire) {
   ScratchDir dir;
   // Level 1's thief, looked at by the chase camera (set-up), before and after its health asks for
   // the fire the game switches on.
-  RunResult r = runWindowed(dir,
-                            R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
+  RunResult r =
+      runWindowed(dir,
+                  R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"frames": 2}, {"press": "OkButton"},
     {"set": {"object": "DRVMainCamera", "component": "ChaseCamera", "field": "target", "value": "Enemy1_1"}},
-    {"frames": 40}, )" + shotStep(dir, "before.png") +
-                                R"(,
+    {"frames": 40}, )" +
+                      shotStep(dir, "before.png") +
+                      R"(,
     {"set": {"object": "ChaseBumper", "component": "enemyhealth", "field": "ok", "value": true}},
     {"frames": 20}, {"expect": {"active": "Fire"}}, )" +
-                                shotStep(dir, "after.png") + "]}",
-                            {"--fresh", "--size", "640x360", "--no-ui"});
+                      shotStep(dir, "after.png") + "]}",
+                  {"--fresh", "--size", "640x360", "--no-ui"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto flame = [](Shot::Px p) {
     return p.r > 200 && p.g > 90 && p.g < 200 && p.b < 100 && p.g - p.b > 50 && p.r - p.g > 60;

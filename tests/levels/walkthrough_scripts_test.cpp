@@ -61,10 +61,12 @@ TEST(LevelWalkthroughs, UseOnlyAPlayersSteps) {
     ++scripts;
     const json script = read(entry.path());
     EXPECT_EQ(foreignSteps(script), std::vector<std::string>{}) << entry.path().filename();
-    // The start may say which level the gameplay scene opens with; it sets nothing else up.
+    // The start may say which level the gameplay scene opens with, and that the player has seen
+    // the first start's tutorial; it sets nothing else up.
     if (script.contains("start")) {
       for (auto it = script["start"].begin(); it != script["start"].end(); ++it)
-        EXPECT_TRUE(it.key() == "scene" || it.key() == "level")
+        EXPECT_TRUE(it.key() == "scene" || it.key() == "level" ||
+                    (it.key() == "prefs" && it.value() == json{{"FIRSTTIME", 0}}))
             << entry.path().filename() << ": start/" << it.key();
     }
   }

@@ -42,6 +42,7 @@ class GameplayScene {
       }
       requests.push_back({app_->time().time(), component + " on \"" + object + "\"", method});
     });
+    app_->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     game_.launch(2, level);
     frames(1);
     if (startLevel) {

@@ -21,8 +21,8 @@ test::RunResult play(int level, const std::vector<std::string>& objects, const s
     for (const std::string& o : objects) steps += R"(, {"dump": {"object": ")" + o + R"("}})";
   }
   test::ScratchDir dir;
-  return test::runScript(dir, R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(level) +
-                                  R"(}, "steps": [)" + steps + "]}");
+  return test::runScript(dir, R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": )" +
+                                  std::to_string(level) + R"(}, "steps": [)" + steps + "]}");
 }
 
 std::vector<json> dumpsOf(const test::RunResult& r, const std::string& what) {

@@ -26,7 +26,7 @@ json lastDump(const test::RunResult& r, const std::string& what) {
 }
 
 std::string levelStart(int level) {
-  return R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(level) +
+  return R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": )" + std::to_string(level) +
          R"(}, "steps": [{"frames": 1}, {"call": {"object": "GamePlay", "component": "GameController", "method": "okbtn"}},
           {"set": {"game_manager": {"f_Munites": 9}}}, {"seconds": 1}, )";
 }

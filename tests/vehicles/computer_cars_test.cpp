@@ -30,7 +30,8 @@ std::vector<json> dumps(const test::RunResult& r, const std::string& what) {
   return out;
 }
 
-const char* kStart = R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [{"frames": 1},
+const char* kStart =
+    R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [{"frames": 1},
     {"call": {"object": "GamePlay", "component": "GameController", "method": "okbtn"}},
     {"set": {"game_manager": {"f_Munites": 9}}}, )";
 

@@ -42,7 +42,8 @@ TEST(LevelStart, FiveSecondsOfFullThrottleFromTheStartPoseGoForward) {
     test::ScratchDir dir;
     const std::string dump = std::string(R"({"dump": {"object": ")") + c.vehicle + R"("}})";
     const test::RunResult r = test::runScript(
-        dir, R"({"start": {"scene": "Gameplay", "level": )" + std::to_string(c.level) +
+        dir, R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": )" +
+                 std::to_string(c.level) +
                  R"(}, "steps": [{"frames": 1}, {"call": {"object": "GamePlay", "component": "GameController",
                  "method": "okbtn"}}, {"seconds": 1}, )" +
                  dump + ", " + c.press + R"(, {"seconds": 5}, )" + dump + ", " + c.release + "]}");

@@ -23,6 +23,7 @@ class PlayedLevel {
 
   // The level armed and started (setting up: its instruction panel confirmed), a second played.
   explicit PlayedLevel(int level) {
+    game_.app().store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     game_.launch("Gameplay", level);
     frames(1);
     GameController::instance()->okbtn();

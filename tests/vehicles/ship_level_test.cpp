@@ -28,7 +28,8 @@ float kmh(const json& dump) {
   return -1;
 }
 
-const char* kStart = R"({"start": {"scene": "Gameplay", "level": 12}, "steps": [{"frames": 1},
+const char* kStart =
+    R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 12}, "steps": [{"frames": 1},
     {"call": {"object": "GamePlay", "component": "GameController", "method": "okbtn"}}, {"seconds": 1}, )";
 
 TEST(ShipLevel, TheLeverSetsTheShipsSpeedBand) {
