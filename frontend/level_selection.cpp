@@ -28,12 +28,19 @@ constexpr const char* kBonusScreen = "LevelSelection15";  // the fifteen-card sc
 
 namespace {
 
-// A card shows its level's best time under its title once the level has been won.
+// A card shows its level's best time once the level has been won: on its badge ("BestTime", a
+// child kept hidden until then), or under its title on a card without one.
 void showBestTime(App& app, GameObject& card, int level) {
-  auto* label = card.getComponent<TextLabel>();
   const std::string key = levels::bestTimeKey(level);
-  if (!label || !app.store().hasKey(key)) return;
-  label->text = "Level " + std::to_string(level) + "\nBest " + levels::formatTime(app.store().getFloat(key));
+  if (!app.store().hasKey(key)) return;
+  const std::string best = "Best " + levels::formatTime(app.store().getFloat(key));
+  if (GameObject* badge = card.findChild("BestTime")) {
+    if (auto* text = badge->getComponent<TextLabel>()) text->text = best;
+    badge->setActive(true);
+    return;
+  }
+  if (auto* label = card.getComponent<TextLabel>())
+    label->text = "Level " + std::to_string(level) + "\n" + best;
 }
 
 }  // namespace

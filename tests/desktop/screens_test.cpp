@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "tests/desktop/game_window.h"
 #include "tests/desktop/shot.h"
@@ -315,6 +316,55 @@ TEST(ScreensTest, TheMenuKeepsItsCornersAt4By3And21By9) {
         {{px(25 * k, 72 * k, 175 * k, 148 * k), quitRed, kMore, 0.4, "the quit button"},
          {px(w - 365 * k, h - 110 * k, w - 35 * k, h - 30 * k), cornerBlue, kMore, 0.4, "more games"},
          {px(w / 2 - 190 * k, h / 2 - 120 * k, w / 2 + 190 * k, h / 2 + 4 * k), orange, kMore, 0.4, "play"}});
+  }
+}
+
+// Level selection at 16:9, 4:3 and 21:9: a won level's card shows its best time on its badge above
+// the icon and its title below it, the bonus-levels button sits in its corner and takes the
+// pointer, a locked card lies under its lock.
+TEST(ScreensTest, LevelCardsKeepTheirTextsInPlaceAtEveryShape) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{960, 720}, std::pair{1680, 720}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    const double k = std::min(w / 1280.0, h / 720.0);
+    // The card (300 x 330) stands 20 units above the middle; the bonus button's middle is 190 and 90
+    // units in from the bottom right corner.
+    const double cx = w / 2.0, top = h / 2.0 - (20 + 165) * k;
+    const auto px = [](double x0, double y0, double x1, double y1) {
+      return Px{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+    };
+    ScratchDir dir;
+    const std::string bonus = "[" + std::to_string(static_cast<int>(w - 190 * k)) + ", " +
+                              std::to_string(static_cast<int>(h - 90 * k)) + "]";
+    RunResult r =
+        runWindowed(dir,
+                    R"({"start": {"scene": "LevelSelection", "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0,
+        "first_time_lock_items": 1, "LEVEL_2_LOCKED": 0, "LEVEL_3_LOCKED": 1, "BEST_TIME_1": {"float": 69.2}}},
+        "steps": [{"seconds": 1}, )" +
+                        shot(dir, "best.png") +
+                        R"(, {"press": "ArrowNext"}, {"press": "ArrowNext"}, {"seconds": 0.5}, )" +
+                        shot(dir, "locked.png") + R"(, {"click_at": )" + bonus +
+                        R"(}, {"frames": 2}, {"expect": {"scene": "LevelSelection15"}}]})",
+                    {"--fresh", "--size", size});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Shot best = load(dir.path() / "best.png");
+    expectRegions(
+        best, size + " best.png",
+        {{px(cx - 100 * k, top + 16 * k, cx + 100 * k, top + 20 * k), yellow, kMore, 0.6,
+          "the best-time badge"},
+         {px(cx - 100 * k, top + 265 * k, cx + 100 * k, top + 315 * k), navyText, kMore, 0.05,
+          "Level 1 under the icon"},
+         {px(cx - 60 * k, top + 120 * k, cx + 60 * k, top + 230 * k), navyText, kFewer, 0.02,
+          "no words over the icon"},
+         {px(w - 300 * k, h - 125 * k, w - 80 * k, h - 118 * k), green, kMore, 0.6,
+          "the bonus-levels button"},
+         {px(cx - 120 * k, h - 125 * k, cx + 120 * k, h - 118 * k), green, kFewer, 0.02, "apart from Play"}});
+    const Shot locked = load(dir.path() / "locked.png");
+    expectRegions(locked, size + " locked.png",
+                  {{px(cx - 130 * k, top + 20 * k, cx + 130 * k, top + 100 * k), lockShade, kMore, 0.7,
+                    "level 3 under its lock"},
+                   {px(cx - 100 * k, top + 16 * k, cx + 100 * k, top + 20 * k), yellow, kFewer, 0.05,
+                    "and no best time"}});
   }
 }
 
