@@ -368,5 +368,32 @@ TEST(ScreensTest, LevelCardsKeepTheirTextsInPlaceAtEveryShape) {
   }
 }
 
+// The name screen's panel (640 x 360) has slid into the middle of the window within its first
+// second at 16:9, 4:3 and 21:9, its edges where the layout puts them on either side.
+TEST(ScreensTest, TheNameScreenStandsInTheMiddleAtEveryShape) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{960, 720}, std::pair{1680, 720}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ScratchDir dir;
+    RunResult r = runWindowed(
+        dir,
+        R"({"start": {"scene": "PlayerName"}, "steps": [{"seconds": 0.8}, )" + shot(dir, "name.png") + "]}",
+        {"--fresh", "--size", size});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double k = std::min(w / 1280.0, h / 720.0), cx = w / 2.0, cy = h / 2.0;
+    const auto px = [](double x0, double y0, double x1, double y1) {
+      return Px{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+    };
+    expectRegions(
+        load(dir.path() / "name.png"), size + " name.png",
+        {{px(cx - 312 * k, cy - 120 * k, cx - 296 * k, cy + 120 * k), cream, kMore, 0.8, "its left side"},
+         {px(cx + 296 * k, cy - 120 * k, cx + 312 * k, cy + 120 * k), cream, kMore, 0.8, "its right side"},
+         {px(cx - 360 * k, cy - 120 * k, cx - 340 * k, cy + 120 * k), cream, kFewer, 0.05,
+          "nothing of it further left"},
+         {px(cx + 340 * k, cy - 120 * k, cx + 360 * k, cy + 120 * k), cream, kFewer, 0.05,
+          "nor further right"}});
+  }
+}
+
 }  // namespace
 }  // namespace mr::test
