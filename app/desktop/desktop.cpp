@@ -15,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/input/sdl_input.h"
 #include "platform/render/render.h"
+#include "platform/ui/notice_toast.h"
 
 namespace mr::desktop {
 
@@ -104,6 +105,8 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
     launched = true;
     PlayerInput& input = PlayerInput::install(app, game::inputBindings());
     input.setRumble([&sdlInput] { sdlInput.rumble(); });
+    // What the player must know (progress that cannot be saved) shows over every screen.
+    NoticeToast::install(app);
     if (!recorder) return;
     recorder->begin(app.store(), r.options().seed);
     input.setObserver(

@@ -420,7 +420,7 @@ void ScreenBuilder::drawOverlays(App& app, DrawList& out) {
   for (const OverlayPanel& p : panels) {
     if (!p.sprite.empty()) {
       if (const SpriteLook* look = sprites_.find(p.sprite))
-        drawLook(toScreen, p.rect, *look, {1, 1, 1, 1}, screen, {0, 0, 1, 1}, out);
+        drawLook(toScreen, p.rect, *look, {1, 1, 1, p.opacity}, screen, {0, 0, 1, 1}, out);
     }
     if (!p.text.empty()) {
       TextStyle style;
@@ -431,7 +431,7 @@ void ScreenBuilder::drawOverlays(App& app, DrawList& out) {
                            layout_.canvasToScreen({p.rect.x1, p.rect.y0}).x,
                            layout_.canvasToScreen({p.rect.x1, p.rect.y0}).y}
                            .intersect(screen);
-      drawText(toScreen, p.rect, p.text, style, p.textColor, clip, out);
+      drawText(toScreen, p.rect, p.text, style, times(p.textColor, {1, 1, 1, p.opacity}), clip, out);
     }
   }
 }

@@ -35,6 +35,7 @@ struct OverlayPanel {
   float textSize = 32;
   Color textColor{1, 1, 1, 1};
   bool bold = false;
+  float opacity = 1;  // of the sprite and the text together (a panel fading out)
 };
 
 // Something drawn over every canvas (an advert): it takes the finger wherever it covers.
