@@ -342,7 +342,9 @@ SqliteBackend::OpenResult SqliteBackend::connect(std::string& error, std::string
     OneShot check;
     rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, check.out(), nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) return fail(rc, "integrity check failed");
+    // The check could not run (a full disk leaves no room for the shared-memory file it needs):
+    // that says nothing about the file's health.
+    if (rc != SQLITE_ROW) return fail(rc, "cannot check the file");
     const std::string verdict = columnText(check.get(), 0);
     if (verdict != "ok") {
       error = "integrity check: " + verdict;

@@ -1,12 +1,18 @@
 // The game on a save folder whose disk gives out during play: a file-size limit reached part way
 // (as a full disk would) and the save file locked by another copy of the game. The game runs to
-// the end, tells the player once, and the disk keeps the values that were saved before.
+// the end, tells the player once, and the disk keeps the values that were saved before. And a disk
+// that is full before the game starts: the saved progress is played with, and nothing is saved.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +21,7 @@
 
 #include "platform/log/log.h"
 #include "platform/store/store.h"
+#include "tests/support/isolated_run.h"
 #include "tests/support/run_binary.h"
 
 namespace mr {
@@ -180,6 +187,71 @@ TEST_F(GameStoreFailure, TwoCopiesOnOneSaveFolderBothPlayToTheEnd) {
   }
   // Both switched the music five times, off at the end; the file is whole.
   EXPECT_EQ(std::get<int>(onDisk(save).at("Music")), 0);
+}
+
+// A save folder on a file system with no room left: a tmpfs of a few pages, the saved file copied
+// onto it (or not, for a first launch), the rest filled up.
+std::string fullDiskAt(const fs::path& folder, const fs::path& savedFile) {
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+    return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  std::error_code ec;
+  if (!savedFile.empty() && !fs::copy_file(savedFile, folder / savedFile.filename(), ec))
+    return "cannot copy the save: " + ec.message();
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+  return fs::space(folder, ec).available == 0 ? std::string() : "the tmpfs did not fill up";
+}
+
+TEST(GameOnAFullDisk, StartsWithTheSavedProgressSaysOnceItWillNotBeSavedAndPlaysOn) {
+  if (!test::canIsolateMounts()) {
+    if (std::getenv("CI")) FAIL() << "the full-disk test needs root for its own mount namespace";
+    GTEST_SKIP() << "not root: no mount namespace for a full disk";
+  }
+  struct Case {
+    const char* name;
+    bool saved;  // a save from an earlier run is on the disk
+  };
+  for (const Case c : {Case{"saved progress", true}, Case{"first launch", false}}) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    const fs::path save = dir.path() / "save", full = dir.path() / "full";
+    fs::create_directories(full);
+    if (c.saved) {
+      auto first = test::runScript(
+          dir, R"({"start": {"prefs": {"first_time_lock_items": 1, "LEVEL_2_LOCKED": 0, "USER_NAME": "Ada"}},
+                   "steps": [{"frames": 1}]})",
+          {"--save-dir", save.string()});
+      ASSERT_EQ(first.status, 0) << first.err;
+    }
+    // The progress is there to play with; the music switch still switches, in memory.
+    const std::string expected = c.saved
+                                     ? R"({"expect": {"prefs": {"LEVEL_2_LOCKED": 0, "USER_NAME": "Ada"}}})"
+                                     : R"({"expect": {"prefs": {"USER_NAME": null}}})";
+    const fs::path script = dir.write("full.json", R"({"steps": [{"frames": 1}, )" + expected + R"(,
+        {"call": {"object": "SoundsManager", "component": "SoundsManager", "method": "SettingsPanel"}},
+        {"toggle": {"object": "MusicToggle", "on": false}}, {"expect": {"prefs": {"Music": 0}}},
+        {"seconds": 1}]})");
+    const test::RunResult out =
+        test::runIsolated(dir, {"--headless", "--script", script.string(), "--save-dir", full.string()},
+                          [&] { return fullDiskAt(full, c.saved ? save / "prefs.sqlite3" : fs::path()); });
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string notice = "progress will not be saved: disk full";
+    std::vector<std::string> told;
+    for (const auto& l : out.lines("notice")) told.push_back(l["text"].get<std::string>());
+    EXPECT_EQ(told, std::vector<std::string>{notice});
+    EXPECT_EQ(out.err, "milkrun: " + notice + "\n");
+    // The log says what the disk said, and never that the file failed a check it could not run.
+    bool saidFull = false;
+    for (const auto& l : out.lines("log")) {
+      const std::string text = l["text"].get<std::string>();
+      EXPECT_EQ(text.find("integrity"), std::string::npos) << text;
+      saidFull = saidFull || text.find("No space left on device") != std::string::npos ||
+                 text.find("disk is full") != std::string::npos;
+    }
+    EXPECT_TRUE(saidFull);
+  }
 }
 
 }  // namespace
