@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/field_traits.h"
 #include "platform/math/math.h"
 
 namespace mr {
@@ -95,6 +96,8 @@ class MenuCamera : public Component {
 };
 
 enum class SlideType { FromBottom = 0, FromTop = 1, FromLeft = 2, FromRight = 3 };
+template <>
+struct EnumRange<SlideType> : EnumSpan<0, 3> {};
 
 // Slides its panel in from one edge of the screen each time the panel is activated. The blend
 // closes the same fraction of the gap every frame, so its speed follows the frame rate.

@@ -17,6 +17,7 @@
 
 #include "platform/ads/ads.h"
 #include "platform/engine/component.h"
+#include "platform/engine/field_traits.h"
 
 namespace mr {
 
@@ -25,6 +26,8 @@ class TypeBuilder;
 class TypeRegistry;
 
 enum class BannerStatus { Show = 0, Hide = 1 };
+template <>
+struct EnumRange<BannerStatus> : EnumSpan<0, 1> {};
 
 class MobAdsNetwork : public Component {
  public:

@@ -40,6 +40,41 @@ Vec3 vec3(const json& j, const char* what) {
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
+// Who a step names, for messages: "PlayerCar", the object carrying T.
+std::string objectText(const json& v, const std::string& type) {
+  if (!v.contains("object")) return "the first object carrying " + type;
+  const json& o = v["object"];
+  if (o.is_string()) return "\"" + o.get<std::string>() + "\"";
+  if (o.is_object() && o.contains("with") && o["with"].is_string())
+    return "the object carrying " + o["with"].get<std::string>();
+  return "the object " + o.dump();
+}
+
+// A set-up value checked against the field it goes to when the script loads: a number beyond the
+// field's range, a text for a number or an enumeration member that does not exist is refused
+// there, with `where` (type, field and object). Object names are looked up when the step runs.
+void checkFieldValue(const FieldInfo& f, const json& j, const std::string& where, const std::string& at) {
+  if (f.isReference || !f.accepts) return;
+  Value value;
+  try {
+    value = Runner::fromJson(j);
+  } catch (const StepError& e) {
+    throw ShapeError(at, where + ": " + e.what());
+  }
+  std::string error;
+  if (!f.accepts(value, error)) throw ShapeError(at, where + ": " + error);
+}
+
+const TypeInfo* sharedTypeNamed(const Runner& r, const std::string& name) {
+  for (const TypeInfo* t : r.types().sharedTypes())
+    if (t->name == name) return t;
+  return nullptr;
+}
+
+bool hasText(const json& v, const char* key) {
+  return v.is_object() && v.contains(key) && v[key].is_string();
+}
+
 // A value for a field: references are written as object names.
 Value fieldValue(Runner& r, const FieldInfo& f, const json& j) {
   if (!f.isReference) return Runner::fromJson(j);
@@ -152,53 +187,94 @@ void Runner::registerBuiltins() {
       },
       [](const Runner& r, const json& v) { r.checkCondition(v, ""); });
 
-  addStep("call", "{\"component\": T, \"method\": M, \"args\": [V], \"object\": O}  call a method by name",
-          [](Runner& r, const json& v) {
-            const std::string& type = str(v, "component", "the component type");
-            const std::string& method = str(v, "method", "the method name");
-            Component& c = r.component(v, type);
-            const MethodInfo* m = c.type().method(method);
-            if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
-            Value arg;
-            if (v.contains("args")) {
-              if (!v["args"].is_array() || v["args"].size() > 1)
-                throw StepError("\"args\": expected [] or [one value]");
-              if (!v["args"].empty()) arg = fromJson(v["args"][0]);
-            }
-            std::string error;
-            bool ok = true;
-            c.world().guarded(c, m->name.c_str(), [&] { ok = invokeMethod(*m, &c, arg, error); });
-            if (!ok) throw StepError(type + "." + method + ": " + error);
-          });
+  addStep(
+      "call", "{\"component\": T, \"method\": M, \"args\": [V], \"object\": O}  call a method by name",
+      [](Runner& r, const json& v) {
+        const std::string& type = str(v, "component", "the component type");
+        const std::string& method = str(v, "method", "the method name");
+        Component& c = r.component(v, type);
+        const MethodInfo* m = c.type().method(method);
+        if (!m) throw StepError(type + " has no method \"" + method + "\" to call by name");
+        Value arg;
+        if (v.contains("args")) {
+          if (!v["args"].is_array() || v["args"].size() > 1)
+            throw StepError("\"args\": expected [] or [one value]");
+          if (!v["args"].empty()) arg = fromJson(v["args"][0]);
+        }
+        std::string error;
+        bool ok = true;
+        c.world().guarded(c, m->name.c_str(), [&] { ok = invokeMethod(*m, &c, arg, error); });
+        if (!ok) throw StepError(type + "." + method + ": " + error);
+      },
+      [](const Runner& r, const json& v) {
+        // The argument against the method's parameter; what is not known yet is said when it runs.
+        if (!hasText(v, "component") || !hasText(v, "method") || !v.contains("args") ||
+            !v["args"].is_array() || v["args"].size() != 1)
+          return;
+        const std::string& type = v["component"].get_ref<const std::string&>();
+        const std::string& method = v["method"].get_ref<const std::string&>();
+        const TypeInfo* t = r.types().find(type);
+        const MethodInfo* m = t ? t->method(method) : nullptr;
+        if (!m) return;
+        const std::string where = type + "." + method + " on " + objectText(v, type);
+        Value arg;
+        try {
+          arg = Runner::fromJson(v["args"][0]);
+        } catch (const StepError& e) {
+          throw ShapeError("/args/0", where + ": " + e.what());
+        }
+        std::string error;
+        if (!acceptsArgument(*m, arg, error)) throw ShapeError("/args/0", where + ": " + error);
+      });
 
-  addStep("set",
-          "{\"component\": T, \"field\": F, \"value\": V, \"object\": O} or {\"game_manager\": {F: V}}  set "
-          "fields",
-          [](Runner& r, const json& v) {
-            if (v.is_object() && v.contains("game_manager")) {
-              const TypeInfo& gm = gameManager(r);
-              const json& fields = v["game_manager"];
-              if (!fields.is_object())
-                throw StepError("game_manager: expected an object of fields and values");
-              for (auto it = fields.begin(); it != fields.end(); ++it) {
-                const FieldInfo* f = gm.field(it.key());
-                if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
-                std::string error;
-                if (!f->set(gm.instance(), fieldValue(r, *f, it.value()), error))
-                  throw StepError("GameManager." + it.key() + ": " + error);
-              }
-              return;
-            }
-            const std::string& type = str(v, "component", "the component type");
-            const std::string& field = str(v, "field", "the field name");
-            if (!v.contains("value")) throw StepError("expected \"value\"");
-            Component& c = r.component(v, type);
-            const FieldInfo* f = c.type().field(field);
-            if (!f) throw StepError(type + " has no field \"" + field + "\"");
+  addStep(
+      "set",
+      "{\"component\": T, \"field\": F, \"value\": V, \"object\": O} or {\"game_manager\": {F: V}}  set "
+      "fields",
+      [](Runner& r, const json& v) {
+        if (v.is_object() && v.contains("game_manager")) {
+          const TypeInfo& gm = gameManager(r);
+          const json& fields = v["game_manager"];
+          if (!fields.is_object()) throw StepError("game_manager: expected an object of fields and values");
+          for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const FieldInfo* f = gm.field(it.key());
+            if (!f) throw StepError("GameManager has no field \"" + it.key() + "\"");
             std::string error;
-            if (!f->set(&c, fieldValue(r, *f, v["value"]), error))
-              throw StepError(type + "." + field + ": " + error);
-          });
+            if (!f->set(gm.instance(), fieldValue(r, *f, it.value()), error))
+              throw StepError("GameManager." + it.key() + ": " + error);
+          }
+          return;
+        }
+        const std::string& type = str(v, "component", "the component type");
+        const std::string& field = str(v, "field", "the field name");
+        if (!v.contains("value")) throw StepError("expected \"value\"");
+        Component& c = r.component(v, type);
+        const FieldInfo* f = c.type().field(field);
+        if (!f) throw StepError(type + " has no field \"" + field + "\"");
+        std::string error;
+        if (!f->set(&c, fieldValue(r, *f, v["value"]), error))
+          throw StepError(type + "." + field + " on \"" + c.object().name() + "\": " + error);
+      },
+      [](const Runner& r, const json& v) {
+        if (v.is_object() && v.contains("game_manager")) {
+          const json& fields = v["game_manager"];
+          if (!fields.is_object())
+            throw ShapeError("/game_manager", "expected an object of fields and values");
+          const TypeInfo* gm = sharedTypeNamed(r, "GameManager");
+          for (auto it = fields.begin(); gm && it != fields.end(); ++it)
+            if (const FieldInfo* f = gm->field(it.key()))
+              checkFieldValue(*f, it.value(), "GameManager." + it.key(), "/game_manager/" + it.key());
+          return;
+        }
+        // A type or field this build does not know is said when the step runs (a component
+        // found there may carry more fields than the type named).
+        if (!hasText(v, "component") || !hasText(v, "field") || !v.contains("value")) return;
+        const std::string& type = v["component"].get_ref<const std::string&>();
+        const std::string& field = v["field"].get_ref<const std::string&>();
+        const TypeInfo* t = r.types().find(type);
+        if (const FieldInfo* f = t ? t->field(field) : nullptr)
+          checkFieldValue(*f, v["value"], type + "." + field + " on " + objectText(v, type), "/value");
+      });
 
   addStep("move",
           "{\"object\": O, \"position\": [x, y, z], \"rotation\": [x, y, z], \"space\": \"world\" or "

@@ -32,6 +32,21 @@ bool wholeNumberIn(const json& j, std::int64_t lo, std::int64_t hi) {
 
 namespace {
 
+// The JSON pointer of the first number in `j` beyond a 32-bit float's range, empty when none is.
+// JSON's nesting is bounded when it is read, so this recursion is too.
+std::string hugeNumberAt(const json& j, const std::string& at) {
+  if (j.is_number_float())
+    return std::abs(j.get<double>()) > FLT_MAX ? (at.empty() ? "/" : at) : std::string();
+  if (j.is_array()) {
+    for (std::size_t i = 0; i < j.size(); ++i)
+      if (std::string found = hugeNumberAt(j[i], at + "/" + std::to_string(i)); !found.empty()) return found;
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::string found = hugeNumberAt(it.value(), at + "/" + it.key()); !found.empty()) return found;
+  }
+  return {};
+}
+
 // The step or condition name: the single key of its object.
 const std::string& onlyKey(const json& j) {
   static const std::string kEmpty;
@@ -181,6 +196,7 @@ bool Runner::load() {
     }
   }
   if (script_.contains("ads") && !script_["ads"].is_object()) return fail("/ads", "expected an object");
+  ensureTypes();  // the steps that set fields check their values against the fields' types
   const json& steps = script_["steps"];
   for (std::size_t i = 0; i < steps.size(); ++i) {
     std::string p = "/steps/" + std::to_string(i);
@@ -195,6 +211,10 @@ bool Runner::load() {
       return fail(p + "/" + k + e.at, e.what());
     }
   }
+  // The game's numbers are 32-bit floats at most (whole numbers are checked where they go): a
+  // bigger one would turn into infinity wherever it landed.
+  if (const std::string at = hugeNumberAt(script_, ""); !at.empty())
+    return fail(at, "a number beyond the range of a 32-bit float (at most 3.4e38)");
   return true;
 }
 
@@ -211,11 +231,14 @@ void Runner::installTrace(App& app) {
   });
 }
 
+void Runner::ensureTypes() {
+  if (types_) return;
+  types_ = std::make_unique<TypeRegistry>();
+  registerAllTypes(*types_);
+}
+
 void Runner::launch(bool first) {
-  if (!types_) {
-    types_ = std::make_unique<TypeRegistry>();
-    registerAllTypes(*types_);
-  }
+  ensureTypes();
   const json start = script_.value("start", json::object());
   AppConfig config = game::appConfig(*types_);
   config.seed = options_.seed;

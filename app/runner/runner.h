@@ -111,6 +111,8 @@ class Runner {
 
   // ---- for step handlers ----
   App& app() { return *app_; }
+  // The component and shared-state types of this build (there from load() on).
+  const TypeRegistry& types() const { return *types_; }
   const json& script() const { return script_; }
   const Options& options() const { return options_; }
   void runFrames(int n);
@@ -140,6 +142,7 @@ class Runner {
   static bool matches(const json& expected, const json& actual);
 
  private:
+  void ensureTypes();
   void launch(bool first);
   int runSteps();
   // Flushes the trace; false (said once on `err`) when a line could not be written.

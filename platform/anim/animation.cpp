@@ -44,9 +44,14 @@ bool parseTrack(const Value& v, TransformTrack& out, std::string& error) {
       return false;
     }
     const Value::List& k = keys[i].asList();
-    Keyframe key{static_cast<float>(k[0].asNumber()),
-                 {static_cast<float>(k[1].asNumber()), static_cast<float>(k[2].asNumber()),
-                  static_cast<float>(k[3].asNumber())}};
+    Keyframe key;
+    if (!numberToFloat(k[0].asNumber(), key.time, error) ||
+        !numberToFloat(k[1].asNumber(), key.value.x, error) ||
+        !numberToFloat(k[2].asNumber(), key.value.y, error) ||
+        !numberToFloat(k[3].asNumber(), key.value.z, error)) {
+      error = "key " + std::to_string(i) + ": " + error;
+      return false;
+    }
     if (key.time < 0 || (!t.keys.empty() && key.time < t.keys.back().time)) {
       error = "key " + std::to_string(i) + ": times must be 0 or more and in ascending order";
       return false;
@@ -64,7 +69,10 @@ bool parseEvent(const Value& v, AnimationEvent& out, std::string& error) {
     return false;
   }
   AnimationEvent e;
-  e.time = static_cast<float>((*l)[0].asNumber());
+  if (!numberToFloat((*l)[0].asNumber(), e.time, error)) {
+    error = "an event's time: " + error;
+    return false;
+  }
   e.method = (*l)[1].asString();
   if (e.time < 0) {
     error = "an event's time must be 0 or more";

@@ -109,7 +109,9 @@ struct FieldTraits<MixerParameter> {
       error = std::string("expected ") + expected() + ", got " + v.kindName();
       return false;
     }
-    out = {v.asList()[0].asString(), static_cast<float>(v.asList()[1].asNumber())};
+    float value = 0;
+    if (!numberToFloat(v.asList()[1].asNumber(), value, error)) return false;
+    out = {v.asList()[0].asString(), value};
     return true;
   }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // How each kind of field travels as a Value (scene files, scripts, dumps).
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -16,7 +17,24 @@ struct FieldTraits;
 
 namespace detail {
 bool readFloats(const Value& v, float* out, std::size_t n, std::string& error, const char* expected);
-}
+std::string shortNumber(double number);  // "1e+39", "4.29497e+09"
+}  // namespace detail
+
+// A number as a 32-bit float. False with `error` when it lies beyond the float's range, where the
+// conversion would give infinity (or, in C++, no defined value at all).
+bool numberToFloat(double number, float& out, std::string& error);
+
+// The numbers an enumeration field takes, from first to last: every enumeration that fields use
+// says its own, beside its declaration, so that a member that does not exist is refused.
+//
+//   template <> struct EnumRange<SlideType> : EnumSpan<0, 3> {};
+template <class T>
+struct EnumRange;
+template <std::int64_t First, std::int64_t Last>
+struct EnumSpan {
+  static constexpr std::int64_t kFirst = First;
+  static constexpr std::int64_t kLast = Last;
+};
 
 template <>
 struct FieldTraits<bool> {
@@ -36,15 +54,25 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
   static const char* expected() { return "a whole number"; }
   static Value toValue(T i) { return static_cast<std::int64_t>(i); }
   static bool fromValue(const Value& v, T& out, std::string& error) {
+    using Limits = std::numeric_limits<T>;
+    const auto range = [&] {
+      return " is out of range (" + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()) +
+             ")";
+    };
     if (v.isFloat() && v.asNumber() == std::floor(v.asNumber())) {
-      out = static_cast<T>(v.asNumber());
+      // Past 53 bits the top limit is not a double: 2^63 (or 2^64) itself is already too big.
+      const double d = v.asNumber(), lo = static_cast<double>(Limits::min()),
+                   hi = static_cast<double>(Limits::max());
+      if (!(d >= lo && (Limits::digits <= 53 ? d <= hi : d < hi)))
+        return (error = "number " + detail::shortNumber(d) + range(), false);
+      out = static_cast<T>(d);
       return true;
     }
     if (!v.isInt()) return (error = "expected a whole number, got " + std::string(v.kindName()), false);
-    auto i = v.asInt();
-    if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-      return (error = "number " + std::to_string(i) + " is out of range", false);
+    const std::int64_t i = v.asInt();
+    const bool fits = i < 0 ? Limits::is_signed && i >= static_cast<std::int64_t>(Limits::min())
+                            : static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(Limits::max());
+    if (!fits) return (error = "number " + std::to_string(i) + range(), false);
     out = static_cast<T>(i);
     return true;
   }
@@ -58,7 +86,13 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static bool fromValue(const Value& v, T& out, std::string& error) {
     if (!v.isInt())
       return (error = "expected a whole number (enumeration), got " + std::string(v.kindName()), false);
-    out = static_cast<T>(v.asInt());
+    const std::int64_t i = v.asInt();
+    if (i < EnumRange<T>::kFirst || i > EnumRange<T>::kLast)
+      return (error = "number " + std::to_string(i) + " names no member (" +
+                      std::to_string(EnumRange<T>::kFirst) + " to " + std::to_string(EnumRange<T>::kLast) +
+                      ")",
+              false);
+    out = static_cast<T>(i);
     return true;
   }
 };
@@ -70,8 +104,12 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Value toValue(T f) { return static_cast<double>(f); }
   static bool fromValue(const Value& v, T& out, std::string& error) {
     if (!v.isNumber()) return (error = "expected a number, got " + std::string(v.kindName()), false);
-    out = static_cast<T>(v.asNumber());
-    return true;
+    if constexpr (std::is_same_v<T, float>) {
+      return numberToFloat(v.asNumber(), out, error);
+    } else {
+      out = static_cast<T>(v.asNumber());
+      return true;
+    }
   }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/engine/registry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mr {
 
@@ -34,30 +35,46 @@ bool TypeInfo::answersTo(std::string_view n) const {
   return name == n || std::find(bases.begin(), bases.end(), n) != bases.end();
 }
 
-bool invokeMethod(const MethodInfo& method, void* self, const Value& argument, std::string& error) {
-  bool ok = false;
-  switch (method.arg) {
-    case ArgKind::None:
-      ok = true;
-      break;
-    case ArgKind::Int:
-      ok = argument.isInt() ||
-           (argument.isFloat() && argument.asNumber() == static_cast<double>(argument.asInt()));
-      break;
-    case ArgKind::Float:
-      ok = argument.isNumber();
-      break;
-    case ArgKind::Bool:
-      ok = argument.isBool();
-      break;
-    case ArgKind::String:
-      ok = argument.isString();
-      break;
-  }
-  if (!ok) {
+bool acceptsArgument(const MethodInfo& method, const Value& argument, std::string& error) {
+  const auto wrongKind = [&] {
     error = std::string("expected ") + argKindName(method.arg) + ", got " + argument.kindName();
     return false;
+  };
+  switch (method.arg) {
+    case ArgKind::None:
+      return true;
+    case ArgKind::Int: {
+      if (!argument.isNumber()) return wrongKind();
+      const double d = argument.asNumber();
+      if (argument.isFloat() && d != std::floor(d)) return wrongKind();
+      // The top limit plus one as a double is exact for 32 bits and rounds to 2^63 for 64.
+      const bool fits =
+          argument.isInt()
+              ? argument.asInt() >= method.intMin && argument.asInt() <= method.intMax
+              : d >= static_cast<double>(method.intMin) && d < static_cast<double>(method.intMax) + 1.0;
+      if (!fits) {
+        error = "number " + (argument.isInt() ? std::to_string(argument.asInt()) : detail::shortNumber(d)) +
+                " is out of range (" + std::to_string(method.intMin) + " to " +
+                std::to_string(method.intMax) + ")";
+        return false;
+      }
+      return true;
+    }
+    case ArgKind::Float: {
+      if (!argument.isNumber()) return wrongKind();
+      float f = 0;
+      return !method.float32 || numberToFloat(argument.asNumber(), f, error);
+    }
+    case ArgKind::Bool:
+      return argument.isBool() || wrongKind();
+    case ArgKind::String:
+      return argument.isString() || wrongKind();
   }
+  return wrongKind();
+}
+
+bool invokeMethod(const MethodInfo& method, void* self, const Value& argument, std::string& error) {
+  if (!acceptsArgument(method, argument, error)) return false;
   method.invoke(self, argument);
   return true;
 }

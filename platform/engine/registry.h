@@ -6,7 +6,9 @@
 //     t.field("speed", &Spinner::speed).method("Stop", &Spinner::Stop);
 //   }
 //   registry.add<Spinner>("Spinner");
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,9 @@ struct FieldInfo {
   std::function<Value(const void* self)> get;
   // Sets from a value; returns false with `error` filled when the value has the wrong shape.
   std::function<bool(void* self, const Value& value, std::string& error)> set;
+  // Whether `set` would take the value, without an object to set it on (a script's set-up steps
+  // are checked before anything runs). False with `error` as `set` would give it.
+  std::function<bool(const Value& value, std::string& error)> accepts;
   bool isReference = false;  // refers to objects or components (resolved after a scene's objects exist)
 };
 
@@ -41,6 +46,9 @@ struct MethodInfo {
   std::function<void(void* self, const Value& argument)> invoke;
   // Whether `key` names this method's member function (methods without an argument only).
   std::function<bool(const MethodKey& key)> is;
+  // The whole numbers an Int argument's type holds; a Float argument of a 32-bit float.
+  std::int64_t intMin = 0, intMax = 0;
+  bool float32 = false;
 };
 
 struct TypeInfo {
@@ -58,6 +66,9 @@ struct TypeInfo {
   bool answersTo(std::string_view n) const;
 };
 
+// Whether the method takes the argument (its kind, and a number within the parameter's range);
+// false with `error` when not.
+bool acceptsArgument(const MethodInfo& method, const Value& argument, std::string& error);
 // Converts an argument for a method and calls it; false with `error` on a mismatch.
 bool invokeMethod(const MethodInfo& method, void* self, const Value& argument, std::string& error);
 
@@ -78,6 +89,7 @@ class TypeBuilder {
     f.set = [member](void* self, const Value& v, std::string& error) {
       return FieldTraits<F>::fromValue(v, static_cast<T*>(self)->*member, error);
     };
+    f.accepts = accepting<F>();
     add(std::move(f));
     return *this;
   }
@@ -99,6 +111,7 @@ class TypeBuilder {
       (static_cast<T*>(self)->*setter)(tmp);
       return true;
     };
+    f.accepts = accepting<D>();
     add(std::move(f));
     return *this;
   }
@@ -118,6 +131,7 @@ class TypeBuilder {
       (static_cast<T*>(self)->*setter)(tmp);
       return true;
     };
+    f.accepts = accepting<D>();
     add(std::move(f));
     return *this;
   }
@@ -147,7 +161,7 @@ class TypeBuilder {
                              : std::is_same_v<D, std::string> ? ArgKind::String
                                                               : ArgKind::None;
     static_assert(kind != ArgKind::None, "methods by name take an int, float, bool or string");
-    return addMethod(std::move(name), kind, [fn](void* self, const Value& v) {
+    addMethod(std::move(name), kind, [fn](void* self, const Value& v) {
       T* t = static_cast<T*>(self);
       D arg{};
       if constexpr (kind == ArgKind::Bool)
@@ -164,6 +178,14 @@ class TypeBuilder {
         (void)(t->*fn)(arg);
       }
     });
+    MethodInfo& added = info_.methods.back();
+    if constexpr (kind == ArgKind::Int) {
+      static_assert(sizeof(D) < sizeof(std::int64_t) || std::is_signed_v<D>, "an int argument fits 64 bits");
+      added.intMin = static_cast<std::int64_t>(std::numeric_limits<D>::min());
+      added.intMax = static_cast<std::int64_t>(std::numeric_limits<D>::max());
+    }
+    added.float32 = std::is_same_v<D, float>;
+    return *this;
   }
 
   // This type also answers to `name` in lookups by type name (its base class, say).
@@ -175,6 +197,13 @@ class TypeBuilder {
   TypeInfo& info() { return info_; }
 
  private:
+  template <class F>
+  static std::function<bool(const Value&, std::string&)> accepting() {
+    return [](const Value& v, std::string& error) {
+      F tmp{};
+      return FieldTraits<F>::fromValue(v, tmp, error);
+    };
+  }
   void add(FieldInfo f) {
     info_.fieldIndex[f.name] = info_.fields.size();
     info_.fields.push_back(std::move(f));

@@ -1,5 +1,10 @@
 #include "platform/engine/value.h"
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/engine/field_traits.h"
 #include "platform/engine/object.h"
 
 namespace mr {
@@ -52,9 +57,29 @@ bool readFloats(const Value& v, float* out, std::size_t n, std::string& error, c
     if (v.isList()) error += " of " + std::to_string(v.asList().size());
     return false;
   }
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(v.asList()[i].asNumber());
+  for (std::size_t i = 0; i < n; ++i)
+    if (!numberToFloat(v.asList()[i].asNumber(), out[i], error)) {
+      error = "element " + std::to_string(i) + ": " + error;
+      return false;
+    }
   return true;
 }
+
+std::string shortNumber(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", number);
+  return text;
+}
 }  // namespace detail
+
+bool numberToFloat(double number, float& out, std::string& error) {
+  if (!(std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    error =
+        "number " + detail::shortNumber(number) + " is beyond the range of a 32-bit float (at most 3.4e38)";
+    return false;
+  }
+  out = static_cast<float>(number);
+  return true;
+}
 
 }  // namespace mr

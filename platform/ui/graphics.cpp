@@ -68,7 +68,10 @@ bool FieldTraits<SpriteClip>::fromValue(const Value& v, SpriteClip& out, std::st
   }
   SpriteClip c;
   c.name = (*l)[0].asString();
-  c.fps = static_cast<float>((*l)[1].asNumber());
+  if (!numberToFloat((*l)[1].asNumber(), c.fps, error)) {
+    error = "sprite clip \"" + c.name + "\": frames per second: " + error;
+    return false;
+  }
   if (!(c.fps > 0)) {
     error = "sprite clip \"" + c.name + "\": frames per second must be above 0";
     return false;

@@ -67,6 +67,63 @@ TEST(HostileScripts, AreRefusedWithStatusTwoAndThePlace) {
   }
 }
 
+// Set-up steps hand their values to the game's own fields and methods: a value that does not fit
+// the field is refused when the script loads, naming the step, the field and the object, where it
+// would otherwise wrap round, turn into infinity or name an enumeration member that is not there.
+TEST(HostileScripts, SetUpValuesOutsideTheirFieldsAreRefusedWithStepFieldAndObject) {
+  ScratchDir dir;
+  struct Case {
+    std::string step;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"set": {"object": "Sea", "component": "repeattex", "field": "scrollSpeed", "value": 1e39}})",
+       "at /steps/0/set/value: repeattex.scrollSpeed on \"Sea\": number 1e+39 is beyond the range of a "
+       "32-bit "
+       "float"},
+      {R"({"set": {"object": "Sea", "component": "repeattex", "field": "scrollSpeed", "value": "fast"}})",
+       "at /steps/0/set/value: repeattex.scrollSpeed on \"Sea\": expected a number, got a text"},
+      {R"({"set": {"object": {"with": "Rotator"}, "component": "Rotator", "field": "dir", "value": [0, -4e38, 0]}})",
+       "at /steps/0/set/value: Rotator.dir on the object carrying Rotator: element 1: number -4e+38 is "
+       "beyond"},
+      {R"({"set": {"game_manager": {"i_CurrentLevel": 4294967296}}})",
+       "at /steps/0/set/game_manager/i_CurrentLevel: GameManager.i_CurrentLevel: number 4294967296 is out of "
+       "range (-2147483648 to 2147483647)"},
+      {R"({"set": {"game_manager": {"i_CurrentLevel": 1e12}}})",
+       "GameManager.i_CurrentLevel: number 1e+12 is out of range"},
+      {R"({"set": {"game_manager": {"i_CurrentLevel": 99999999999999999999}}})",
+       "GameManager.i_CurrentLevel: number 1e+20 is out of range"},
+      {R"({"set": {"component": "UI_SlideIn", "field": "slideType", "value": 7}})",
+       "at /steps/0/set/value: UI_SlideIn.slideType on the first object carrying UI_SlideIn: number 7 names "
+       "no "
+       "member (0 to 3)"},
+      {R"({"set": {"component": "MobAdsNetwork", "field": "statusOfBanner", "value": -1}})",
+       "MobAdsNetwork.statusOfBanner on the first object carrying MobAdsNetwork: number -1 names no member"},
+      {R"({"call": {"object": "SoundsManager", "component": "SoundsManager", "method": "Play_Sound",
+                    "args": [4294967296]}})",
+       "at /steps/0/call/args/0: SoundsManager.Play_Sound on \"SoundsManager\": number 4294967296 is out of "
+       "range (-2147483648 to 2147483647)"},
+      {R"({"call": {"object": "SoundsManager", "component": "SoundsManager", "method": "Play_Sound",
+                    "args": [2.5]}})",
+       "SoundsManager.Play_Sound on \"SoundsManager\": expected a whole number, got a number"},
+      // Numbers bound for a float anywhere else in a script.
+      {R"({"move": {"object": "PlayerCar", "position": [0, 1e39, 0]}})",
+       "at /steps/0/move/position/1: a number beyond the range of a 32-bit float"},
+  };
+  for (const Case& c : cases) {
+    auto r = runScript(dir, R"({"steps": [)" + c.step + "]}");
+    EXPECT_EQ(r.status, 2) << c.step;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err << "\nwanted: " << c.message;
+  }
+  // The ends of each range are taken.
+  auto r = runScript(dir, R"({"steps": [
+      {"set": {"game_manager": {"i_CurrentLevel": 2147483647}}},
+      {"expect": {"game_manager": {"i_CurrentLevel": 2147483647}}},
+      {"set": {"game_manager": {"i_CurrentLevel": -2147483648.0}}},
+      {"expect": {"game_manager": {"i_CurrentLevel": -2147483648}}}]})");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(HostileScripts, FilesThatAreNotRegularOrAreTooBigAreRefusedUnread) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir.path() / "fifo.json").c_str(), 0600), 0);

@@ -190,11 +190,13 @@ TEST(LeaderboardTest, AScriptFillsTheTableThroughTheSceneComponent) {
       {"call": {"component": "BOARD", "method": "SetData"}},
       {"expect": {"text": {"object": "name2", "value": "Bo"}}},
       {"expect": {"text": {"object": "rank3", "value": "3."}}},
-      {"expect": {"text": {"object": "rank4", "value": ""}}},
+      {"expect": {"text": {"object": "rank4", "value": ""}}}]})");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A value of the wrong kind is refused when the script loads.
+  auto bad = test::runScript(dir, R"({"start": {"scene": "Leaderboard"}, "steps": [
       {"set": {"component": "Ranking_list", "field": "NAMES_", "value": [1]}}]})");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("expected a text or null, got a whole number"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("expectation failed"), std::string::npos) << r.err;
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("expected a text or null, got a whole number"), std::string::npos) << bad.err;
 }
 
 }  // namespace
