@@ -44,11 +44,12 @@ std::string shot(const ScratchDir& dir, const std::string& name) {
   return R"({"screenshot": ")" + (dir.path() / name).string() + R"("})";
 }
 
-// A first run leaves saved progress behind.
+// A first run leaves saved progress behind (the first start's tutorial seen).
 void savedProgress(const ScratchDir& dir, const fs::path& save) {
-  auto first = runScript(dir, R"({"start": {"prefs": {"first_time_lock_items": 1, "LEVEL_2_LOCKED": 0}},
+  auto first = runScript(
+      dir, R"({"start": {"prefs": {"first_time_lock_items": 1, "FIRSTTIME": 0, "LEVEL_2_LOCKED": 0}},
                                   "steps": [{"frames": 1}]})",
-                         {"--save-dir", save.string()});
+      {"--save-dir", save.string()});
   ASSERT_EQ(first.status, 0) << first.err;
 }
 
