@@ -177,12 +177,16 @@ class Reader {
     return n;
   }
 
-  static Vec3 vec3(const json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
-
   Vec3 readVec3(const json& j, const Where& pointer) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
       fail(pointer, "expected [x, y, z]");
-    return vec3(j);
+    Vec3 v;
+    float* axes[3] = {&v.x, &v.y, &v.z};
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::string error;
+      if (!numberToFloat(j[i].get<double>(), *axes[i], error)) fail(pointer, "expected [x, y, z]: " + error);
+    }
+    return v;
   }
 
   void readObject(const json& j, const Where& pointer, int parent) {

@@ -123,6 +123,15 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithFilePlaceAndWhatWasExpected) {
       {R"({"objects": [{"name": "A", "children": [{"name": "B", "position": [0, "up", 0]}]}]})",
        "level.json: at /objects/0/children/0/position: expected [x, y, z]"},
       {R"({"objects": [{"name": "A", "colour": "red"}]})", "level.json: at /objects/0/colour: unknown key"},
+      // Numbers that JSON holds but the fields do not.
+      {R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"speed": 1e39}}]}]})",
+       "fields/speed: number 1e+39 is beyond the range of a 32-bit float"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"stage": 4294967298}}]}]})",
+       "fields/stage: number 4294967298 is out of range (-2147483648 to 2147483647)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Door", "fields": {"offset": [0, -1e39, 0]}}]}]})",
+       "fields/offset: element 1: number -1e+39 is beyond"},
+      {R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+       "level.json: at /objects/0/position: expected [x, y, z]: number 1e+39 is beyond"},
   };
   for (const Case& c : cases) {
     std::string error;
