@@ -25,6 +25,11 @@ std::string summary(std::vector<double> v) {
   std::snprintf(buf, sizeof buf, "{\"median\": %.3f, \"p95\": %.3f, \"worst\": %.3f}", median, p95, worst);
   return buf;
 }
+std::string number(double ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", ms);
+  return buf;
+}
 }  // namespace
 
 void FrameStats::add(double logicMs, double drawMs, double frameMs) {
@@ -43,7 +48,8 @@ void FrameStats::noteDrawn(int meshes, int drawCalls) {
 std::string FrameStats::json() const {
   return "{\"frames\": " + std::to_string(frame_.size()) + ", \"logic_ms\": " + summary(logic_) +
          ", \"draw_ms\": " + summary(draw_) + ", \"frame_ms\": " + summary(frame_) +
-         ", \"most_meshes\": " + std::to_string(meshes_) +
+         ", \"first_frame_ms\": " + number(frame_.empty() ? 0.0 : frame_.front()) +
+         ", \"warm_ms\": " + number(warmMs_) + ", \"most_meshes\": " + std::to_string(meshes_) +
          ", \"most_draw_calls\": " + std::to_string(drawCalls_) + "}";
 }
 

@@ -168,6 +168,10 @@ std::uint32_t ScreenLayer::textTexture() {
 void ScreenLayer::warm(int width, int height) {
   Impl& m = *impl_;
   if (!m.ready) return;
+  // The letters, digits and signs of both faces, baked now rather than while the first screens
+  // show (each costs its distance field on the CPU).
+  for (screen::FontFace face : {screen::FontFace::Regular, screen::FontFace::Bold})
+    for (char32_t c = U' '; c <= U'~'; ++c) m.atlas.glyph(face, c);
   m.list.clear();
   screen::ShapeStyle style;
   const Box clip{0, 0, static_cast<float>(width), static_cast<float>(height)};

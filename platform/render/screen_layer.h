@@ -40,7 +40,8 @@ class ScreenLayer {
   // the 3D labels share; and its GL texture, brought up to date with the glyphs baked so far.
   screen::TextAtlas& textAtlas();
   std::uint32_t textTexture();
-  // Draws one small shape and one letter into the bound framebuffer (see SceneRenderer::warm).
+  // Bakes the printable ASCII of both text faces and draws one small shape and one letter into
+  // the bound framebuffer (see SceneRenderer::warm).
   void warm(int width, int height);
   // Quads drawn in the last frame.
   std::size_t quads() const;
