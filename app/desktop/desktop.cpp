@@ -38,13 +38,25 @@ constexpr double kPlayedFrame = 1.0 / 60.0;
 namespace {
 constexpr const char* kScreenshotUsage =
     "FILE.png  write the window's current image as a PNG (with --window)";
+constexpr const char* kWindowSizeUsage =
+    "[W, H]  the window's drawing is W x H pixels (with --window; the player resizes it or presses F11)";
+
+void checkWindowSize(const runner::Runner&, const runner::json& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned())
+    throw runner::ShapeError("", "expected [width, height] in pixels");
 }
+}  // namespace
 
 void rejectWindowSteps(runner::Runner& runner) {
   runner.addStep(
       "screenshot", kScreenshotUsage, [](runner::Runner&, const runner::json&) {},
       [](const runner::Runner&, const runner::json&) {
         throw runner::ShapeError("", "a screenshot needs a window: run the script with --window");
+      });
+  runner.addCondition(
+      "window_size", kWindowSizeUsage, [](runner::Runner&, const runner::json&) { return false; },
+      [](const runner::Runner&, const runner::json&) {
+        throw runner::ShapeError("", "a window size needs a window: run the script with --window");
       });
 }
 
@@ -80,13 +92,17 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
   }
   renderer->settings().shadows = desktop.shadows;
   renderer->settings().screenLayer = desktop.screenLayer;
-  renderer->warm(window->width(), window->height());
   DebugOverlay overlay(*window);
   overlay.setVisible(desktop.overlay);
 
   const bool played = options.script.empty();
   runner::Runner runner(options, err);
   FrameStats stats;
+  // Every program built before the first frame (the window shows nothing until its first swap),
+  // so that no frame of play stalls while the driver builds one.
+  const Clock::time_point warmStart = Clock::now();
+  renderer->warm(window->width(), window->height());
+  stats.noteWarm(msSince(warmStart));
   Clock::time_point frameStart = Clock::now(), logicStart = frameStart;
   bool first = true;
   double logicMs = 0, drawMs = 0;
@@ -160,6 +176,12 @@ Outcome run(runner::Options options, const DesktopOptions& desktop, std::ostream
         if (!v.is_string() || v.get<std::string>().empty())
           throw runner::ShapeError("", "expected the PNG file's name");
       });
+  runner.addCondition(
+      "window_size", kWindowSizeUsage,
+      [&](runner::Runner&, const runner::json& v) {
+        return window->width() == v[0].get<int>() && window->height() == v[1].get<int>();
+      },
+      checkWindowSize);
 
   // Heard through the sound device. The sound's own lines (no device, a malformed clip) go to
   // the error stream, where a player sees them, and stay out of the trace, which is the headless one.

@@ -45,6 +45,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     return nullptr;
   }
   w->fullscreen_ = options.fullscreen;
+  w->windowedWidth_ = options.width;
+  w->windowedHeight_ = options.height;
   noDisplay = false;
   w->context_ = SDL_GL_CreateContext(win(w->window_));
   if (!w->context_) {
@@ -122,7 +124,13 @@ int Window::height() const {
 }
 
 void Window::setFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+  if (on == fullscreen_) return;
+  if (on) SDL_GetWindowSize(win(window_), &windowedWidth_, &windowedHeight_);
+  if (SDL_SetWindowFullscreen(win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen_ = on;
+  // Back at the size it had: a window manager restores it by itself, a bare X server does not.
+  if (!on && windowedWidth_ > 0 && windowedHeight_ > 0)
+    SDL_SetWindowSize(win(window_), windowedWidth_, windowedHeight_);
 }
 
 void Window::swap() {

@@ -81,6 +81,7 @@ class Window {
   bool closeRequested_ = false;
   bool overlayToggled_ = false;
   bool fullscreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to from full screen
   std::uint64_t start_ = 0;
   std::vector<WindowEventHandler*> handlers_;
 };

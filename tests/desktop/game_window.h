@@ -70,6 +70,8 @@ class Game {
     }
   }
   bool open() const { return pid_ && !window_.empty(); }
+  // Its window's X id, for xdotool.
+  const std::string& window() const { return window_; }
   // Keys go to the window that has the focus: the game's.
   void xdo(const std::string& what) { std::system(("xdotool " + what + " >/dev/null 2>&1").c_str()); }
   void key(const std::string& k) { xdo("key " + k); }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/desktop/game_window.h"
 #include "tests/desktop/shot.h"
 #include "tests/support/run_binary.h"
 
@@ -250,6 +251,64 @@ TEST(WindowTest, ThreeDLabelsShowAccentsAndABoxForACharacterNoFontHas) {
   }
   EXPECT_GT(left, glass.height() * 3 / 4);
   EXPECT_GT(right, glass.height() * 3 / 4);
+}
+
+TEST(WindowTest, F11AndResizingTheWindowTakeTheWorldAndTheScreensAlong) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // Level 1 in a 960x540 window; the script waits for what the player does: F11 (the whole
+  // 1280x720 screen of Xvfb), F11 again (back to the window), then the window dragged to 800x600.
+  auto shot = [&](const std::string& name) { return (dir.path() / (name + ".png")).string(); };
+  auto untilSize = [](int w, int h) {
+    return R"({"until": {"until": {"window_size": [)" + std::to_string(w) + ", " + std::to_string(h) +
+           R"(]}, "timeout": 30}}, {"frames": 3}, )";
+  };
+  auto script =
+      dir.write("resize.json",
+                R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
+    {"frames": 2}, {"press": "OkButton"}, {"frames": 30}, {"screenshot": ")" +
+                    shot("window") + R"("}, )" + untilSize(1280, 720) + R"({"screenshot": ")" + shot("full") +
+                    R"("}, )" + untilSize(960, 540) + R"({"screenshot": ")" + shot("back") + R"("}, )" +
+                    untilSize(800, 600) + R"({"screenshot": ")" + shot("resized") + R"("}]})");
+  Game game(
+      dir, {"--window", "--fresh", "--size", "960x540", "--script", script.string(), "--trace", "/dev/null"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, shot("window"), 120)) << game.err();
+  game.key("F11");
+  ASSERT_TRUE(waitFor(game, shot("full"), 120)) << game.err();
+  game.key("F11");
+  ASSERT_TRUE(waitFor(game, shot("back"), 120)) << game.err();
+  game.xdo("windowsize " + game.window() + " 800 600");
+  ASSERT_TRUE(waitFor(game, shot("resized"), 120)) << game.err();
+  ASSERT_EQ(game.wait(60), 0) << game.err();
+
+  // F11 took the window to the whole screen and back: the game drew at the screen's size. (Xvfb
+  // has no window manager to grow the X window itself, so what it shows in full screen is not
+  // looked at.)
+  Shot full = load(shot("full"));
+  EXPECT_EQ(full.width, 1280);
+  EXPECT_EQ(full.height, 720);
+  // Each window: the whole image drawn (sky across the top, the ground across the bottom), the
+  // van in the middle third as the 3D view keeps its proportions, and the screens laid out to
+  // its corners: the pause button's dark icon in the top-right corner, the steering arrows'
+  // light discs at the bottom left.
+  auto navy = [](Shot::Px p) { return p.r < 60 && p.g < 80 && p.b > 60 && p.b < 130; };
+  auto disc = [](Shot::Px p) { return p.r > 200 && p.g > 225 && p.b > 235; };
+  const struct {
+    const char* name;
+    int width, height;
+  } sizes[] = {{"window", 960, 540}, {"back", 960, 540}, {"resized", 800, 600}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.name);
+    Shot s = load(shot(size.name));
+    ASSERT_EQ(s.width, size.width);
+    ASSERT_EQ(s.height, size.height);
+    EXPECT_GT(s.share(0, 0, 1, 0.05, sky), 0.9);
+    EXPECT_LT(s.share(0.35, 0.9, 0.65, 1, sky), 0.02);  // between the pedals and the arrows
+    EXPECT_GT(s.share(1.0 / 3, 1.0 / 3, 2.0 / 3, 1, vanBlue), 0.05);
+    EXPECT_GT(s.share(0.85, 0, 1, 0.25, navy), 0.01);
+    EXPECT_GT(s.share(0, 0.65, 0.3, 1, disc), 0.1);
+  }
 }
 
 TEST(WindowTest, AScreenshotNeedsAWindow) {
