@@ -95,9 +95,10 @@ BindingTable inputBindings() {
     if (r.mode == Mode::Buttons) b.when = buttonMode;
     t.bindings.push_back(std::move(b));
   }
-  t.focusFirst = {"SkipButton", "OkButton", "ResumeBtn", "NextBtn",        "BtnPlay",    "PlayLevel",
-                  "OkName",     "QuitYes",  "AcceptBtn", "PrivacyOkayBtn", "SettingsOk", "PolicyAccept",
-                  "RateBtn",    "YesBtn",   "OkBtn",     "ReplayBtn"};
+  t.focusFirst = {"SkipButton", "OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",
+                  "PlayLevel",  "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn",
+                  "SettingsOk", "PolicyAccept", "RateBtn",   "YesBtn",    "OkBtn",
+                  "ReplayBtn",  "Vehicle1",     "Vehicle2",  "Vehicle3",  "Vehicle4"};
   t.playControls = {"PauseBtn",     "refresh",       "SteeringButton",       "ControllerButton",
                     "CameraButton", "WatchVideoBtn", "SteeringWheelControl", "Lever",
                     "FarmerWave"};

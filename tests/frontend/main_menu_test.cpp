@@ -188,7 +188,7 @@ TEST(MainMenuTest, LinksAndTheVehicleCards) {
     ASSERT_EQ(g.press("ArrowRight"), "");
     g.seconds(0.3);
   }
-  ASSERT_EQ(g.press("Card3"), "");
+  ASSERT_EQ(g.press("Vehicle3"), "");
   EXPECT_EQ(g.gm().bus_Number, 3);
   EXPECT_EQ(g.plays("ButtonSound"), 3);  // the arrows and the cards play no sound
   g.frames(1);
@@ -309,7 +309,7 @@ TEST(MainMenuTest, TheCarouselTakesTheButtonsPlaceAndItsBackButtonGivesItBack) {
   GameObject& carousel = g.object("VehicleCards");
   const float away = carousel.localPosition().y;
   EXPECT_LT(away, -5);
-  EXPECT_NE(g.press("Card1"), "") << "the carousel waits out of view";
+  EXPECT_NE(g.press("Vehicle1"), "") << "the carousel waits out of view";
   ASSERT_EQ(g.press("BtnVehicle"), "");
   g.seconds(1.1);
   EXPECT_NEAR(carousel.localPosition().y, 0, 1e-4);
