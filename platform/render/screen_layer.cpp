@@ -1,5 +1,7 @@
 #include "platform/render/screen_layer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -34,8 +36,10 @@ void main() {
 }
 )";
 
-// Built twice, for glyphs (GLYPH 1) and for shapes (GLYPH 0): llvmpipe runs both sides of an if
-// for every pixel, so one program for both would sample the atlas under every panel.
+// Built three times, for glyphs (KIND 1), for shapes' edges (KIND 0) and for the insides of
+// shapes (KIND 2, only their colour): llvmpipe runs both sides of an if for every pixel, so one
+// program for all would sample the atlas under every panel and work out every panel's distances
+// where nothing but its colour shows.
 // params: kind (0 shape, 1 glyph), corner radius (negative: a circle of that radius), outline
 // width, blur (a soft shadow). Distances are in the shape's own units; fwidth turns them into
 // pixels, so the edge is one pixel wide at every size.
@@ -51,7 +55,10 @@ float roundBox(vec2 p, vec2 b, float r) {
 }
 void main() {
   if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x > vClip.z || vPos.y > vClip.w) discard;
-#if GLYPH
+#if KIND == 2
+  vec2 f = (vLocal + vHalf) / max(2.0 * vHalf, vec2(1e-4));
+  outColour = mix(vFill, vFill2, clamp(1.0 - f.y, 0.0, 1.0));
+#elif KIND == 1
   float d = texture(uAtlas, vUv).r;
   float w = max(fwidth(d) * 0.7, 1e-4);
   float a = smoothstep(0.5 - w, 0.5 + w, d);
@@ -84,8 +91,9 @@ struct ScreenLayer::Impl {
   screen::TextAtlas atlas;
   std::unique_ptr<screen::ScreenBuilder> builder;
   screen::DrawList list;
-  GLuint programs[2] = {};  // shapes, glyphs
-  GLint screenUniforms[2] = {-1, -1};
+  GLuint programs[3] = {};  // shapes' edges, glyphs, shapes' insides
+  GLint screenUniforms[3] = {-1, -1, -1};
+  std::vector<screen::ScreenVertex> split;  // the list with big shapes cut into inside and edges
   GLuint vao = 0, vbo = 0, texture = 0;
   bool ready = false;
 };
@@ -107,11 +115,11 @@ bool ScreenLayer::init(const std::filesystem::path& spriteTable, std::ostream& e
   if (!impl_->atlas.load(screen::TextAtlas::defaultRegular(), screen::TextAtlas::defaultBold(),
                          screen::TextAtlas::defaultIcons(), error))
     return false;
-  for (int glyph = 0; glyph < 2; ++glyph) {
-    impl_->programs[glyph] =
-        buildProgram(kVertex, kFragment, glyph ? "#define GLYPH 1\n" : "#define GLYPH 0\n", error);
-    if (!impl_->programs[glyph]) return false;
-    impl_->screenUniforms[glyph] = glGetUniformLocation(impl_->programs[glyph], "uScreen");
+  for (int kind = 0; kind < 3; ++kind) {
+    impl_->programs[kind] =
+        buildProgram(kVertex, kFragment, "#define KIND " + std::to_string(kind) + "\n", error);
+    if (!impl_->programs[kind]) return false;
+    impl_->screenUniforms[kind] = glGetUniformLocation(impl_->programs[kind], "uScreen");
   }
   impl_->builder = std::make_unique<screen::ScreenBuilder>(std::move(sprites), impl_->atlas, err);
 
@@ -176,6 +184,7 @@ void ScreenLayer::warm(int width, int height) {
   screen::ShapeStyle style;
   const Box clip{0, 0, static_cast<float>(width), static_cast<float>(height)};
   m.list.shape(Affine2{}, {0, 0, 2, 2}, style, clip);
+  m.list.shape(Affine2{}, {0, 0, 200, 200}, style, clip);  // big enough to have an inside
   m.list.glyph(Affine2{}, {2, 0, 4, 2}, m.atlas.glyph(screen::FontFace::Regular, U'A'), style.fill, clip);
   submit(width, height);
 }
@@ -187,6 +196,68 @@ void ScreenLayer::draw(const World& world, const ScreenContext& context) {
   submit(context.width, context.height);
 }
 
+namespace {
+
+constexpr float kInside = 2;  // the kind of a shape's inside, drawn by the third program
+
+// Appends the quad of local box [x0, x1] x [y0, y1] of the shape whose six vertices start at
+// `q`, placed on screen as the shape is.
+void appendPart(const screen::ScreenVertex* q, float x0, float y0, float x1, float y1, float kind,
+                std::vector<screen::ScreenVertex>& out) {
+  // The shape's quad runs corner 0 (its local minimum), 1 (x maximum) and 5 (y maximum).
+  const screen::ScreenVertex &a = q[0], &b = q[1], &c = q[5];
+  const float sx = (b.lx - a.lx), sy = (c.ly - a.ly);
+  auto corner = [&](float lx, float ly) {
+    screen::ScreenVertex v = a;
+    const float u = (lx - a.lx) / sx, w = (ly - a.ly) / sy;
+    v.x = a.x + u * (b.x - a.x) + w * (c.x - a.x);
+    v.y = a.y + u * (b.y - a.y) + w * (c.y - a.y);
+    v.lx = lx;
+    v.ly = ly;
+    v.kind = kind;
+    return v;
+  };
+  const screen::ScreenVertex v[4] = {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
+  for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
+}
+
+// The draw list with every big rounded rectangle cut in two kinds of piece: its inside, where
+// only its colour shows, and the band along its edge where the distances decide (corners,
+// outline, soft shadow, the one-pixel blend). The pieces keep the shape's own units, so each
+// pixel comes out as the whole shape would have made it.
+void splitShapes(const std::vector<screen::ScreenVertex>& in, std::vector<screen::ScreenVertex>& out) {
+  out.clear();
+  out.reserve(in.size() * 2);
+  for (std::size_t i = 0; i + 6 <= in.size(); i += 6) {
+    const screen::ScreenVertex* q = &in[i];
+    const screen::ScreenVertex& s = q[0];
+    const bool cut = s.cut[0] > 0 || s.cut[1] < 1 || s.cut[2] > 0 || s.cut[3] < 1;
+    const float sx = q[1].lx - s.lx, sy = q[5].ly - s.ly;
+    // Local units a pixel, along the shape's x.
+    const float pixels = std::hypot(q[1].x - s.x, q[1].y - s.y);
+    if (s.kind != 0 || cut || s.radius < 0 || sx <= 0 || sy <= 0 || pixels <= 0) {
+      out.insert(out.end(), q, q + 6);
+      continue;
+    }
+    const float unit = sx / pixels;
+    const float inset = s.radius + s.lineWidth + s.soft + 2 * unit;
+    const float x0 = -s.hx + inset, x1 = s.hx - inset, y0 = -s.hy + inset, y1 = s.hy - inset;
+    // Only worth it for shapes of some size: a small button costs little either way.
+    if ((x1 - x0) * (y1 - y0) < 4096 * unit * unit) {
+      out.insert(out.end(), q, q + 6);
+      continue;
+    }
+    const float ex0 = s.lx, ey0 = s.ly, ex1 = q[1].lx, ey1 = q[5].ly;  // the whole quad
+    appendPart(q, x0, y0, x1, y1, kInside, out);
+    appendPart(q, ex0, ey0, ex1, y0, 0, out);
+    appendPart(q, ex0, y1, ex1, ey1, 0, out);
+    appendPart(q, ex0, y0, x0, y1, 0, out);
+    appendPart(q, x1, y0, ex1, y1, 0, out);
+  }
+}
+
+}  // namespace
+
 void ScreenLayer::submit(int width, int height) {
   Impl& m = *impl_;
   if (m.list.vertices().empty()) return;
@@ -195,25 +266,26 @@ void ScreenLayer::submit(int width, int height) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (int glyph = 0; glyph < 2; ++glyph) {
-    glUseProgram(m.programs[glyph]);
-    glUniform2f(m.screenUniforms[glyph], static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(glGetUniformLocation(m.programs[glyph], "uAtlas"), 0);
+  for (int kind = 0; kind < 3; ++kind) {
+    glUseProgram(m.programs[kind]);
+    glUniform2f(m.screenUniforms[kind], static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(glGetUniformLocation(m.programs[kind], "uAtlas"), 0);
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, m.texture);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  const auto& v = m.list.vertices();
+  splitShapes(m.list.vertices(), m.split);
+  const auto& v = m.split;
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(screen::ScreenVertex)), v.data(),
                GL_STREAM_DRAW);
-  // In runs of glyphs and shapes, in the list's order (later ones blend over earlier ones).
+  // In runs of one kind, in the list's order (later ones blend over earlier ones).
   std::size_t start = 0;
   while (start < v.size()) {
-    const bool glyph = v[start].kind > 0.5f;
+    const float kind = v[start].kind;
     std::size_t end = start + 1;
-    while (end < v.size() && (v[end].kind > 0.5f) == glyph) ++end;
-    glUseProgram(m.programs[glyph ? 1 : 0]);
+    while (end < v.size() && v[end].kind == kind) ++end;
+    glUseProgram(m.programs[std::clamp(static_cast<int>(kind), 0, 2)]);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(end - start));
     start = end;
   }
