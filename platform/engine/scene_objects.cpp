@@ -28,8 +28,16 @@ GameObject& requireEntry(const std::vector<ObjectRef>& list, long long index, st
   return *o;
 }
 
-void throwNoComponent(const GameObject& object, std::string_view what) {
-  throw MissingObject("\"" + object.name() + "\" has no " + std::string(what));
+void throwNoComponent(const GameObject& object, std::string_view what, const ComponentOf& of) {
+  std::string text(of.field);
+  if (!text.empty()) text += ' ';
+  const std::string quoted = "\"" + object.name() + "\"";
+  text += of.bracketed ? "(" + quoted + ")" : quoted;
+  text += ' ';
+  text += of.verb;
+  text += ' ';
+  text += what;
+  throw MissingObject(text);
 }
 
 void report(const Component& c, std::string_view text) {

@@ -34,12 +34,25 @@ GameObject& requireField(const ObjectRef& ref, std::string_view owner, std::stri
 // Entry `index` of a list field, which must refer to a live object.
 GameObject& requireEntry(const std::vector<ObjectRef>& list, long long index, std::string_view owner,
                          std::string_view field);
-[[noreturn]] void throwNoComponent(const GameObject& object, std::string_view what);
-// The object's component of type T; `what` names it for the message ("rigid body").
+// How the message for a missing component names the object: `field` (where the object came from:
+// "GameWin.man", "health bar") stands before its quoted name, which is in brackets when
+// `bracketed`; `verb` joins it to what is missing.
+//
+//   requireComponent<Image>(o, "Image", {.field = "GameWin.fadeImg", .bracketed = true})
+//     -> GameWin.fadeImg ("Fade") has no Image
+struct ComponentOf {
+  std::string_view field = {};
+  bool bracketed = false;
+  std::string_view verb = "has no";
+};
+[[noreturn]] void throwNoComponent(const GameObject& object, std::string_view what,
+                                   const ComponentOf& of = {});
+// The object's component of type T; `what` names it for the message ("rigid body"):
+// "Truck" has no rigid body.
 template <class T>
-T& requireComponent(const GameObject& object, std::string_view what) {
+T& requireComponent(const GameObject& object, std::string_view what, const ComponentOf& of = {}) {
   T* c = object.getComponent<T>();
-  if (!c) throwNoComponent(object, what);
+  if (!c) throwNoComponent(object, what, of);
   return *c;
 }
 
