@@ -90,9 +90,7 @@ void enemyhealth::start() {
 
 float enemyhealth::playerSpeed() const {
   GameObject& car = requireField(player, typeName(), "player");
-  auto* controller = car.getComponent<CarController>();
-  if (!controller) throw MissingObject("enemyhealth.player \"" + car.name() + "\" has no CarController");
-  return controller->speed();
+  return requireComponent<CarController>(car, "CarController", {.field = "enemyhealth.player"}).speed();
 }
 
 void enemyhealth::update() {
@@ -152,9 +150,7 @@ void enemyhealth::lowerWinObject() {
   if (winLowered_) return;
   winLowered_ = true;
   GameObject& win = requireField(winpoint, typeName(), "winpoint");
-  auto* rig = win.getComponent<moveup>();
-  if (!rig) throw MissingObject("enemyhealth.winpoint \"" + win.name() + "\" has no moveup");
-  rig->Down();
+  requireComponent<moveup>(win, "moveup", {.field = "enemyhealth.winpoint"}).Down();
 }
 
 void enemyhealth::removeCar(int enemy) {

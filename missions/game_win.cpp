@@ -172,24 +172,23 @@ void GameWin::finishLine() {
   if (stops.empty()) throw MissingObject("GameWin.stops has no element 0 (it has 0)");
   if (GameObject* marker = stops[0].get()) {
     marker->setActive(true);
-    auto* sound = marker->getComponent<AudioSource>();
-    if (!sound) throw MissingObject("GameWin.stops[0] (\"" + marker->name() + "\") has no audio source");
-    sound->play();
+    requireComponent<AudioSource>(*marker, "audio source", {.field = "GameWin.stops[0]", .bracketed = true})
+        .play();
   }
   gm.gamewin = true;
   gm.f_Seconds += 6;
 
   // The camera lets the vehicle go and rises while the vehicle spins out.
   GameObject& figure = requireField(man, typeName(), "man");
-  auto* config = figure.getComponent<ChaseCameraConfig>();
-  if (!config) throw MissingObject("GameWin.man (\"" + figure.name() + "\") has no ChaseCameraConfig");
-  config->setEnabled(true);
+  requireComponent<ChaseCameraConfig>(figure, "ChaseCameraConfig",
+                                      {.field = "GameWin.man", .bracketed = true})
+      .setEnabled(true);
   GameObject& camera = requireField(carcamer, typeName(), "carcamer");
   Vec3 p = camera.localPosition();
   p.y += 3;
   camera.setLocalPosition(p);
-  auto* chase = camera.getComponent<ChaseCamera>();
-  if (!chase) throw MissingObject("GameWin.carcamer (\"" + camera.name() + "\") has no ChaseCamera");
+  auto* chase =
+      &requireComponent<ChaseCamera>(camera, "ChaseCamera", {.field = "GameWin.carcamer", .bracketed = true});
   chase->target = {};
   chase->height = 5;
   requireComponent<RigidBody>(object(), "rigid body").setAngularVelocity({0, 0, 2});
@@ -200,8 +199,7 @@ void GameWin::earlyEnd() {
   GameManager& gm = GameManager::Instance();
   requireComponent<RigidBody>(requireObject(world(), kTruck), "rigid body").setKinematic(true);
   check2 = true;
-  if (!gm.go_Level7) throw MissingObject("GameManager.go_Level7 refers to no object");
-  gm.go_Level7->setActive(false);
+  requireField(gm.go_Level7, "GameManager", "go_Level7").setActive(false);
   collapseControls(controls, *this);
   hidePauseButton(world());
 }
@@ -220,8 +218,7 @@ void GameWin::wait2() {
 
 float GameWin::setFade(float alpha) {
   GameObject& o = requireField(fadeImg, typeName(), "fadeImg");
-  auto* image = o.getComponent<Image>();
-  if (!image) throw MissingObject("GameWin.fadeImg (\"" + o.name() + "\") has no Image");
+  auto* image = &requireComponent<Image>(o, "Image", {.field = "GameWin.fadeImg", .bracketed = true});
   image->color.a = alpha;
   return image->color.a;
 }
@@ -279,9 +276,7 @@ void GameWin::cutScene() {
   }
   actor.setActive(true);
   requireField(man, typeName(), "man").setActive(false);
-  auto* animation = actor.getComponent<Animation>();
-  if (!animation) throw MissingObject("GameWin.anima[0] (\"" + actor.name() + "\") has no Animation");
-  animation->play();
+  requireComponent<Animation>(actor, "Animation", {.field = "GameWin.anima[0]", .bracketed = true}).play();
 }
 
 void GameWin::resetFadesOnce() {
@@ -343,12 +338,10 @@ Sequence GameWin::fadeOut1() {
 void GameWin::nextStage() {
   GameManager& gm = GameManager::Instance();
   auto on = [](ObjectRef& level, const char* field) {
-    if (!level) throw MissingObject(std::string("GameManager.") + field + " refers to no object");
-    level->setActive(true);
+    requireField(level, "GameManager", field).setActive(true);
   };
   auto off = [](ObjectRef& level, const char* field) {
-    if (!level) throw MissingObject(std::string("GameManager.") + field + " refers to no object");
-    level->setActive(false);
+    requireField(level, "GameManager", field).setActive(false);
   };
   const int n = gm.i_CurrentLevel;
   if (n == 7 && gm.count == 1) {

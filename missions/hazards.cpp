@@ -39,8 +39,7 @@ void setHeading(GameObject& o, float heading) {
 
 // Shows `fraction` of a health bar from the left.
 void showHealth(GameObject& bar, float fraction) {
-  auto* sprite = bar.getComponent<ClippedSprite>();
-  if (!sprite) throw MissingObject("health bar \"" + bar.name() + "\" has no ClippedSprite");
+  auto* sprite = &requireComponent<ClippedSprite>(bar, "ClippedSprite", {.field = "health bar"});
   sprite->clipRect = {0, 0, fraction, 1};
 }
 
@@ -82,9 +81,8 @@ void gameoverTrigger::describe(TypeBuilder<gameoverTrigger>&) {}
 namespace {
 CarController& aiCarOf(const PlayerHealth& health) {
   GameObject& car = requireField(health.aicar, health.typeName(), "aicar");
-  auto* controller = car.getComponent<CarController>();
-  if (!controller) throw MissingObject("PlayerHealth.aicar (\"" + car.name() + "\") has no CarController");
-  return *controller;
+  return requireComponent<CarController>(car, "CarController",
+                                         {.field = "PlayerHealth.aicar", .bracketed = true});
 }
 }  // namespace
 
@@ -96,9 +94,8 @@ float PlayerHealth::ramDamage(int level, float aiSpeed) {
 void PlayerHealth::update() {
   CarController& car = aiCarOf(*this);
   carspeed = car.speed();
-  auto* driver = car.object().getComponent<AiDriver>();
-  if (!driver) throw MissingObject("PlayerHealth.aicar (\"" + car.object().name() + "\") has no AiDriver");
-  driver->setEnabled(carspeed > 0);
+  requireComponent<AiDriver>(car.object(), "AiDriver", {.field = "PlayerHealth.aicar", .bracketed = true})
+      .setEnabled(carspeed > 0);
 }
 
 void PlayerHealth::onTriggerEnter(GameObject& other) {
@@ -361,9 +358,8 @@ Sequence Bridg::DestroyBridge() {
     requireComponent<RigidBody>(*plank, "rigid body").setKinematic(false);  // it falls
     co_await seconds(kStep);
     if (GameObject* fallen = part.get()) {
-      auto* box = fallen->getComponent<BoxCollider>();
-      if (!box) throw MissingObject("bridge plank \"" + fallen->name() + "\" has no BoxCollider");
-      box->setTrigger(true);  // the vehicle passes through it now
+      requireComponent<BoxCollider>(*fallen, "BoxCollider", {.field = "bridge plank"})
+          .setTrigger(true);  // the vehicle passes through it now
     }
     // Another sequence may have changed the list meanwhile: find the plank again.
     auto at = std::find(BrigdePart.begin(), BrigdePart.end(), part);

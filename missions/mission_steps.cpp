@@ -30,8 +30,7 @@ void requestResult(const Component& from, MissionResult result) {
   World& world = from.world();
   GameObject* gamePlay = world.find("GamePlay");
   if (!gamePlay) throw MissingObject("no active object \"GamePlay\" to hand the result to");
-  auto* controller = gamePlay->getComponent<GameController>();
-  if (!controller) throw MissingObject("\"GamePlay\" carries no GameController");
+  auto* controller = &requireComponent<GameController>(*gamePlay, "GameController", {.verb = "carries no"});
   const char* method = missionResultMethod(result);
   from.app().log().info(from.typeName() + " on \"" + from.object().name() + "\" asks GamePlay for " + method);
   from.app().notices().emit(

@@ -203,9 +203,7 @@ GameObject& jet_ski_stunt_1::stuntCamera() {
 void jet_ski_stunt_1::setTilesPassable(bool passable) {
   for (int n = 1; n <= 4; ++n) {
     GameObject& tile = requireObject(world(), "Tile" + std::to_string(n));
-    auto* box = tile.getComponent<BoxCollider>();
-    if (!box) throw MissingObject("\"" + tile.name() + "\" has no BoxCollider");
-    box->setTrigger(passable);
+    requireComponent<BoxCollider>(tile, "BoxCollider").setTrigger(passable);
   }
 }
 

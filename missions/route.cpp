@@ -185,10 +185,9 @@ bool guideFor(int level, int controlSet, Guide& out) {
 constexpr Vec3 kGuideOverVehicle{0, 2.9f, 0.5f};
 
 GameObject& levelObject(int level) {
-  ObjectRef* field = GameManager::Instance().level(level);
-  GameObject* o = field ? field->get() : nullptr;
-  if (!o) throw MissingObject("GameManager.go_Level" + std::to_string(level) + " refers to no object");
-  return *o;
+  static const ObjectRef none;  // a level number with no field reads as an empty one
+  const ObjectRef* field = GameManager::Instance().level(level);
+  return requireField(field ? *field : none, "GameManager", "go_Level" + std::to_string(level));
 }
 
 }  // namespace
@@ -202,9 +201,7 @@ void checkDistance::start() {
 
 ClippedSprite& checkDistance::fill() const {
   GameObject& o = requireField(filling, typeName(), "filling");
-  auto* sprite = o.getComponent<ClippedSprite>();
-  if (!sprite) throw MissingObject("checkDistance.filling \"" + o.name() + "\" has no ClippedSprite");
-  return *sprite;
+  return requireComponent<ClippedSprite>(o, "ClippedSprite", {.field = "checkDistance.filling"});
 }
 
 void checkDistance::setClipWidth(float width) {
@@ -287,11 +284,8 @@ void checkDistance::stageRow() {
   this->*row->flag = true;
   GameObject& actor = requireEntry(anim, row->anim, typeName(), "anim");
   if (row->show) actor.setActive(true);
-  auto* clip = actor.getComponent<Animation>();
-  if (!clip)
-    throw MissingObject("checkDistance.anim[" + std::to_string(row->anim) + "] \"" + actor.name() +
-                        "\" has no Animation");
-  clip->play();
+  const std::string field = "checkDistance.anim[" + std::to_string(row->anim) + "]";
+  requireComponent<Animation>(actor, "Animation", {.field = field}).play();
   gm.f_Seconds += row->bonus;
   callLater(row->then == Then::Wait ? "wait" : "unhide", row->delay);
 }
