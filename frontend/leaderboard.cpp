@@ -36,9 +36,7 @@ void fromList(NameTable& table, const std::vector<std::optional<std::string>>& l
 
 TextLabel& label(World& world, const std::string& name) {
   GameObject& o = requireObject(world, name);
-  auto* l = o.getComponent<TextLabel>();
-  if (!l) throw MissingObject("BOARD: \"" + name + "\" carries no text label");
-  return *l;
+  return requireComponent<TextLabel>(o, "text label", {.field = "BOARD:", .verb = "carries no"});
 }
 
 }  // namespace

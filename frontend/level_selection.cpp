@@ -276,13 +276,12 @@ void levelselection::layout(int n) {
 void levelselection::update() {
   if (!isok) return;
   GameObject& fill = requireField(filling, kFifteen, "filling");
-  auto* sprite = fill.getComponent<ClippedSprite>();
-  if (!sprite) {
-    isok = false;  // said once, not every frame
-    throw MissingObject("levelselection.filling: \"" + fill.name() + "\" carries no ClippedSprite");
-  }
+  isok = false;  // a missing sprite is said once, not every frame
+  auto& sprite = requireComponent<ClippedSprite>(fill, "ClippedSprite",
+                                                 {.field = "levelselection.filling:", .verb = "carries no"});
+  isok = true;
   const float p = !bar ? 0.0f : bar->isDone ? 1.0f : bar->progress;
-  sprite->clipRect = {0, 0, p, 1};
+  sprite.clipRect = {0, 0, p, 1};
 }
 
 void levelselection::next1() {

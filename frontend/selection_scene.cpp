@@ -39,8 +39,9 @@ void SelectionScene::animate(int from, int to, bool playing) {
   for (int k = from; k <= to; ++k) {
     const std::string name = "animation" + std::to_string(k);
     GameObject& o = requireObject(world(), name);
-    auto* animator = o.getComponent<SpriteAnimator>();
-    if (!animator) throw MissingObject(std::string(kOwner) + ": \"" + name + "\" carries no SpriteAnimator");
+    const std::string owner = std::string(kOwner) + ":";
+    auto* animator =
+        &requireComponent<SpriteAnimator>(o, "SpriteAnimator", {.field = owner, .verb = "carries no"});
     if (playing)
       animator->play();
     else
