@@ -214,8 +214,7 @@ void GameController::checking() {
 }
 
 void GameController::ButtonControls() {
-  auto* car = position->getComponent<CarController>();
-  if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
+  auto* car = &requireComponent<CarController>(*position, "car controller", {.field = "the vehicle"});
   car->steeringWheel = false;
   car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(true);
@@ -223,8 +222,7 @@ void GameController::ButtonControls() {
 }
 
 void GameController::SteeringControl() {
-  auto* car = position->getComponent<CarController>();
-  if (!car) throw MissingObject("the vehicle \"" + position->name() + "\" has no car controller");
+  auto* car = &requireComponent<CarController>(*position, "car controller", {.field = "the vehicle"});
   car->steeringWheel = true;
   car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(false);

@@ -22,9 +22,7 @@ void cue(SoundsLocation which) {
 // The controller that mission scripts reach: the one on the object "GamePlay", looked up each time.
 GameController& gamePlay(World& world) {
   GameObject& o = requireObject(world, "GamePlay");
-  auto* controller = o.getComponent<GameController>();
-  if (!controller) throw MissingObject("the object \"GamePlay\" carries no GameController");
-  return *controller;
+  return requireComponent<GameController>(o, "GameController", {.field = "the object", .verb = "carries no"});
 }
 
 }  // namespace

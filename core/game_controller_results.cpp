@@ -323,9 +323,7 @@ void GameController::ShowAnimation() {
 }
 
 void GameController::playClip(GameObject& o) {
-  auto* anim = o.getComponent<Animation>();
-  if (!anim) throw MissingObject("\"" + o.name() + "\" has no animation");
-  anim->play();
+  requireComponent<Animation>(o, "animation").play();
 }
 
 Sequence GameController::DialogTimer() {
