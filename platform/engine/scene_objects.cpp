@@ -17,6 +17,12 @@ GameObject& requireField(const ObjectRef& ref, std::string_view owner, std::stri
   return *o;
 }
 
+void requireIndex(std::size_t size, long long index, std::string_view owner, std::string_view field) {
+  if (index < 0 || index >= static_cast<long long>(size))
+    throw MissingObject(std::string(owner) + "." + std::string(field) + " has no element " +
+                        std::to_string(index) + " (it has " + std::to_string(size) + ")");
+}
+
 GameObject& requireEntry(const std::vector<ObjectRef>& list, long long index, std::string_view owner,
                          std::string_view field) {
   const std::string where = std::string(owner) + "." + std::string(field);

@@ -31,6 +31,9 @@ class World;
 GameObject& requireObject(const World& world, std::string_view name);
 // The object a reference field refers to; `owner` is the class ("MainMenu") and `field` its field.
 GameObject& requireField(const ObjectRef& ref, std::string_view owner, std::string_view field);
+// A list field's length must reach `index`, whose entry may be empty: for lists whose entries may
+// go (an arrow removed) or hold other handles than objects.
+void requireIndex(std::size_t size, long long index, std::string_view owner, std::string_view field);
 // Entry `index` of a list field, which must refer to a live object.
 GameObject& requireEntry(const std::vector<ObjectRef>& list, long long index, std::string_view owner,
                          std::string_view field);

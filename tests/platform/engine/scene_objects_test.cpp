@@ -53,5 +53,18 @@ TEST_F(SceneObjectsTest, AMissingComponentIsNamedWithWhereTheObjectCameFrom) {
   }
 }
 
+TEST_F(SceneObjectsTest, AListIndexPastItsEndIsNamedWithTheListsLength) {
+  EXPECT_NO_THROW(requireIndex(3, 2, "Street", "posts"));
+  for (long long index : {3LL, -1LL}) {
+    try {
+      requireIndex(3, index, "Street", "posts");
+      ADD_FAILURE() << "no MissingObject thrown for " << index;
+    } catch (const MissingObject& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Street.posts has no element " + std::to_string(index) + " (it has 3)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mr
