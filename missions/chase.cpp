@@ -47,9 +47,7 @@ int enemyOf(const GameObject& other) {
 }
 
 Image& barAt(const std::vector<Ref<Image>>& bars, int index) {
-  if (index < 0 || index >= static_cast<int>(bars.size()))
-    throw MissingObject("enemyhealth.barfilling has no element " + std::to_string(index) + " (it has " +
-                        std::to_string(bars.size()) + ")");
+  requireIndex(bars.size(), index, "enemyhealth", "barfilling");
   Image* image = bars[static_cast<std::size_t>(index)].get();
   if (!image) throw MissingObject("enemyhealth.barfilling[" + std::to_string(index) + "] refers to no image");
   return *image;

@@ -169,7 +169,7 @@ void GameWin::finishLine() {
   GameManager& gm = GameManager::Instance();
   hide();
   // The first stop marker rings the finish. A level-8 stop destroys it; the win goes on without it.
-  if (stops.empty()) throw MissingObject("GameWin.stops has no element 0 (it has 0)");
+  requireIndex(stops.size(), 0, typeName(), "stops");
   if (GameObject* marker = stops[0].get()) {
     marker->setActive(true);
     requireComponent<AudioSource>(*marker, "audio source", {.field = "GameWin.stops[0]", .bracketed = true})

@@ -64,9 +64,7 @@ void rings_collect::onTriggerEnter(GameObject&) {
 }
 
 void rings_collect::removeArrow(int index) {
-  if (index < 0 || index >= static_cast<int>(arrows.size()))
-    throw MissingObject("rings_collect.arrows has no element " + std::to_string(index) + " (it has " +
-                        std::to_string(arrows.size()) + ")");
+  requireIndex(arrows.size(), index, typeName(), "arrows");
   // An arrow already removed (rings counted again in a level played twice) is left as it is.
   if (GameObject* arrow = arrows[static_cast<std::size_t>(index)].get()) world().destroy(*arrow);
 }
