@@ -25,4 +25,9 @@ std::filesystem::path ScratchDir::write(const std::string& name, const std::stri
   return p;
 }
 
+const ScratchDir& processScratchDir() {
+  static const ScratchDir dir;
+  return dir;
+}
+
 }  // namespace mr::test

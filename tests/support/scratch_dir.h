@@ -22,4 +22,9 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// The one scratch folder of this test process, made at its first use and removed when the process
+// ends: for a file that must keep one path for the whole process, such as a device file named in
+// the environment before the device is first opened.
+const ScratchDir& processScratchDir();
+
 }  // namespace mr::test

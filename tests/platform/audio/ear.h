@@ -4,8 +4,6 @@
 // the device so that a change in the game is heard a buffer or two later, as a player hears it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,15 +20,15 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_output.h"
 #include "platform/engine/app.h"
+#include "tests/support/scratch_dir.h"
 
 namespace mr::test {
 
 class Ear {
  public:
-  // The device's file, one per test process.
-  static std::filesystem::path deviceFile() {
-    return std::filesystem::temp_directory_path() / ("milkrun-sound-" + std::to_string(::getpid()) + ".raw");
-  }
+  // The device's file: one path for the whole test process, since SDL reads it from the
+  // environment.
+  static std::filesystem::path deviceFile() { return processScratchDir() / "sound.raw"; }
   static void useDiskDevice() {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", deviceFile().c_str(), 1);
