@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/runner/runner.h"
+#include "tests/support/scratch_dir.h"
 
 namespace mr {
 namespace {
@@ -43,9 +44,8 @@ std::string levelOnePlays(int plays) {
 }
 
 void BM_SoakLevelOneThousandPlays(benchmark::State& state) {
-  const auto script =
-      std::filesystem::temp_directory_path() / ("milkrun-soak-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(script) << levelOnePlays(1000);
+  const test::ScratchDir scratch;
+  const auto script = scratch.write("soak.json", levelOnePlays(1000));
   for (auto _ : state) {
     runner::Options options;
     options.script = script;
@@ -71,7 +71,6 @@ void BM_SoakLevelOneThousandPlays(benchmark::State& state) {
     }
     state.counters["trace_lines"] = static_cast<double>(r.traceLineCount());
   }
-  std::filesystem::remove(script);
 }
 BENCHMARK(BM_SoakLevelOneThousandPlays)->Iterations(1)->Unit(benchmark::kSecond);
 
