@@ -51,12 +51,17 @@ void requestResult(const Component& from, MissionResult result) {
   }
 }
 
-void collapseResultButtons() {
+GameController& startedController() {
   GameController* controller = GameController::instance().get();
   if (!controller)
     throw MissingObject("no gameplay controller has started (GameController.instance is empty)");
-  collapse(requireField(controller->WatchVideoBtn, controller->typeName(), "WatchVideoBtn"));
-  collapse(requireField(controller->DRV_Main, controller->typeName(), "DRV_Main"));
+  return *controller;
+}
+
+void collapseResultButtons() {
+  GameController& controller = startedController();
+  collapse(requireField(controller.WatchVideoBtn, controller.typeName(), "WatchVideoBtn"));
+  collapse(requireField(controller.DRV_Main, controller.typeName(), "DRV_Main"));
 }
 
 void collapseControls(const std::vector<ObjectRef>& controls, const Component& owner) {

@@ -13,6 +13,7 @@
 
 namespace mr {
 
+class GameController;
 class GameObject;
 class RigidBody;
 class World;
@@ -24,6 +25,10 @@ const char* missionResultMethod(MissionResult result);
 // Hands the level to the controller of "GamePlay". A scene without an active "GamePlay" carrying a
 // GameController is an authoring fault: MissingObject, naming what is missing.
 void requestResult(const Component& from, MissionResult result);
+
+// The gameplay controller that has started (GameController::instance()); none is a
+// scene-authoring fault: MissingObject.
+GameController& startedController();
 
 // Collapses the gameplay controller's extra-time button and vehicle controls (WatchVideoBtn and
 // DRV_Main, through GameController::instance()).

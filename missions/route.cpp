@@ -291,12 +291,10 @@ void checkDistance::stageRow() {
 }
 
 void checkDistance::unhide() {
-  GameController* controller = GameController::instance().get();
-  if (!controller)
-    throw MissingObject("no gameplay controller has started (GameController.instance is empty)");
-  requireField(controller->WatchVideoBtn, controller->typeName(), "WatchVideoBtn")
+  GameController& controller = startedController();
+  requireField(controller.WatchVideoBtn, controller.typeName(), "WatchVideoBtn")
       .setLocalScale({1.5f, 1.7f, 1});
-  requireField(controller->DRV_Main, controller->typeName(), "DRV_Main").setLocalScale(Vec3::one());
+  requireField(controller.DRV_Main, controller.typeName(), "DRV_Main").setLocalScale(Vec3::one());
   handOver();
   requireField(map, typeName(), "map").setActive(true);
   for (int k = 0; k < 3; ++k) restore(requireEntry(controls, k, typeName(), "controls"));
