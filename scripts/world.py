@@ -1199,12 +1199,28 @@ def add_goals(s):
                                comps=[goal_volume((10, 4, 3))]))
 
 
+def _rect(s, path, pos=None, size=None):
+    fields = next(c for c in s.find(path)[-1]["components"] if c["type"] == "AnchoredRect").setdefault("fields", {})
+    if pos is not None:
+        fields["anchoredPosition"] = pos
+    if size is not None:
+        fields["size"] = size
+
+
 def add_bonus_way(s):
-    """Level 10's game-complete dialog leads on to the bonus levels, as the next button does."""
-    s.ensure_child("ResultDialogs/GameCompleteDialog", obj("BonusBtn", comps=[
-        {"type": "Sprite"},
+    """Level 10's game-complete dialog leads on to the bonus levels, as the next button does, and is
+    laid out as the level-complete dialog: the bonus button where that one has Next, the time and
+    the new-best badge over it, the subtitle under the title."""
+    dialog = "ResultDialogs/GameCompleteDialog"
+    s.add_child(dialog, obj("BonusBtn", comps=[
+        {"type": "Sprite", "fields": {"sprite": "button_bonus"}},
         {"type": "SpriteButton", "fields": {"onClick": [[{"ref": "GamePlay"}, "GameController", "NextLevelBtnUp"]]}},
-        {"type": "TextLabel", "fields": {"text": "Bonus levels"}}]))
+        {"type": "TextLabel", "fields": {"text": "Bonus levels", "fontSize": 28, "bold": True, "color": [1, 1, 1, 1]}},
+        {"type": "AnchoredRect", "fields": {"anchoredPosition": [0, -85], "size": [320, 100]}}]))
+    _rect(s, dialog, size=[720, 480])
+    _rect(s, dialog + "/Subtitle", pos=[0, 88])
+    _rect(s, dialog + "/ReplayBtn", pos=[-160, -190])
+    _rect(s, dialog + "/MenuBtn", pos=[160, -190])
 
 
 def add_bonus_button_to_selection():
