@@ -128,6 +128,18 @@ def flowing(o, speed):
     return o
 
 
+def no_road(o, bed_y):
+    """Water is no road: a vehicle that goes in, from the surface down to the bed at bed_y, is on a
+    forbidden surface (tag "road"), so the level ends there. Boats float on it unharmed."""
+    y, thick = o["position"][1], o["scale"][1]
+    top = y + 0.5
+    o["tag"] = "road"
+    o["components"].append({"type": "BoxCollider", "fields": {
+        "size": [1, round((top - bed_y) / thick, 3), 1], "center": [0, round(((top + bed_y) / 2 - y) / thick, 3), 0],
+        "isTrigger": True}})
+    return o
+
+
 def group(name, children, pos=None):
     return obj(name, pos, children=children)
 
@@ -448,8 +460,8 @@ def build_land():
     kids.append(slab("RiverBed", "Sand", SEA_X, 1000, RIVER_Z[0], RIVER_Z[1], BED_Y, 2))
     # the harbour and the sea are shallow: their floor lies just under the water
     kids.append(slab("SeaBed", "Sand", -1000, SEA_X, RIVER_Z[0], 1000, WATER_Y - 0.6, 2))
-    kids.append(flowing(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])), 0.12))
-    kids.append(flowing(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])), 0.03))
+    kids.append(no_road(flowing(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])), 0.12), BED_Y))
+    kids.append(no_road(flowing(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])), 0.03), WATER_Y - 0.6))
     # banks: a sloped edge down to the water on both sides
     kids.append(incline("SouthBankEdge", "Sand", (SEA_X, SOUTH_TOP, RIVER_Z[0] - 0.01), (SEA_X, BED_Y, RIVER_Z[0] + 4), 2, collide=False))
     for h in HILLS:

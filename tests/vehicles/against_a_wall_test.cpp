@@ -1,0 +1,35 @@
+// The player's car driven nose first into a wall (level 5's hilltop edge, straight ahead of its
+// start): it stops there upright, and holding the brake backs it away, so a player is never stuck.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/vehicle.h"
+#include "tests/vehicles/played_level.h"
+
+namespace mr::test {
+namespace {
+
+TEST(AgainstAWall, TheBrakeBacksTheCarAwayFromIt) {
+  PlayedLevel p(5);
+  GameObject& van = p.object("PlayerCar");
+  const CarController& car = *van.getComponent<CarController>();
+  const float heading = headingOf(van);
+  p.hold("Gas");
+  p.seconds(5);
+  p.letGo("Gas");
+  const Vec3 stopped = van.position();
+  EXPECT_LT(std::abs(car.forwardSpeed()), 0.5f) << "the wall did not stop the car";
+  EXPECT_GT(van.up().y, 0.99f);
+
+  p.hold("Brake");
+  p.seconds(3);
+  p.letGo("Brake");
+  EXPECT_LT(car.forwardSpeed(), -5) << "not reversing";
+  EXPECT_GT(std::hypot(van.position().x - stopped.x, van.position().z - stopped.z), 5);
+  EXPECT_NEAR(std::remainder(headingOf(van) - heading, 360.0f), 0, 2);
+  EXPECT_GT(van.up().y, 0.99f);
+}
+
+}  // namespace
+}  // namespace mr::test
