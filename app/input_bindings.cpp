@@ -60,9 +60,12 @@ const std::vector<Row>& rows() {
       // The buttons of play, each on its own key (the focus ring leaves them alone).
       {K::Press,      {"R", "Pad Y"},                            {"refresh"},                            "Reset the car"},
       {K::Press,      {"C", "Pad Left Shoulder"},                {"CameraButton"},                       "Camera"},
-      {K::Press,      {"M"},                                     {"SteeringButton", "ControllerButton"}, "Wheel / buttons"},
-      {K::Press,      {"V"},                                     {"WatchVideoBtn"},                      "Extra time for an advert"},
-      {K::Press,      {"F"},                                     {"FarmerWave"},                         "The farmer waves"},
+      // The stick that steers, pressed, changes how it steers. The D-pad has nothing to focus
+      // while driving, so its up takes the offer of extra time on the HUD's top row; the farmer
+      // waves on RB, which boosts only on the motorbike's level.
+      {K::Press,      {"M", "Pad Left Stick Press"},             {"SteeringButton", "ControllerButton"}, "Wheel / buttons"},
+      {K::Press,      {"V", "Pad Up"},                           {"WatchVideoBtn"},                      "Extra time for an advert", 0, Mode::Any, "", "D-pad up"},
+      {K::Press,      {"F", "Pad Right Shoulder"},               {"FarmerWave"},                         "The farmer waves"},
       // The focus ring.
       {K::FocusUp,    {"Up", "Pad Up", "Pad Left Stick Up"},          {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},
       {K::FocusDown,  {"Down", "Pad Down", "Pad Left Stick Down"},    {}, "Move the focus", 0, Mode::Any, "Arrows", "D-pad"},

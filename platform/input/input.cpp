@@ -49,10 +49,12 @@ std::string helpName(const std::string& input) {
       {"Pad Right Shoulder", "RB"},
       {"Pad Left Shoulder", "LB"},
       {"Pad Left Stick X", "Left stick"},
-      {"Pad Left Stick Left", "Stick left"},
-      {"Pad Left Stick Right", "Stick right"},
-      {"Pad Left Stick Up", "Stick up"},
-      {"Pad Left Stick Down", "Stick down"},
+      {"Pad Left Stick Left", "Left stick"},
+      {"Pad Left Stick Right", "Left stick"},
+      {"Pad Left Stick Up", "Left stick"},
+      {"Pad Left Stick Down", "Left stick"},
+      {"Pad Left Stick Press", "L3"},
+      {"Pad Right Stick Press", "R3"},
   };
   for (const auto& [from, to] : kNames)
     if (input == from) return to;
@@ -60,6 +62,15 @@ std::string helpName(const std::string& input) {
 }
 
 }  // namespace
+
+bool PlayerInput::isPadInput(const std::string& input) {
+  return input.compare(0, 4, "Pad ") == 0;
+}
+
+std::string PlayerInput::helpLabel(const InputBinding& b, const std::string& input) {
+  const std::string& own = isPadInput(input) ? b.padLabel : b.keysLabel;
+  return own.empty() ? helpName(input) : own;
+}
 
 PlayerInput::PlayerInput(App& app, BindingTable table)
     : app_(app), table_(std::move(table)), ui_(UiInput::of(app)) {
@@ -444,10 +455,8 @@ std::vector<HelpLine> PlayerInput::help() {
       it = lines.end() - 1;
     }
     for (const std::string& input : b.inputs) {
-      const bool pad = input.compare(0, 4, "Pad ") == 0;
-      std::string& into = pad ? it->pad : it->keys;
-      const std::string& label = pad ? (b.padLabel.empty() ? helpName(input) : b.padLabel)
-                                     : (b.keysLabel.empty() ? helpName(input) : b.keysLabel);
+      std::string& into = isPadInput(input) ? it->pad : it->keys;
+      const std::string label = helpLabel(b, input);
       if (label.empty() || into == label || into.find(label + " /") != std::string::npos ||
           (into.size() > label.size() && into.compare(into.size() - label.size(), label.size(), label) == 0))
         continue;

@@ -137,6 +137,10 @@ class PlayerInput : public Facility {
   void setHelpShown(bool on) { helpShown_ = on; }
   // The keys of what a finger could reach now.
   std::vector<HelpLine> help();
+  // How the help names one of a binding's inputs ("Enter", "RT", "Left stick"); empty for an input
+  // it leaves out (the second Shift).
+  static std::string helpLabel(const InputBinding& b, const std::string& input);
+  static bool isPadInput(const std::string& input);
 
   // Called when the device vibrates (the game's Vibration setting allowing): the pads rumble.
   void setRumble(std::function<void()> rumble) { rumble_ = std::move(rumble); }

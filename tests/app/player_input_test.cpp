@@ -2,6 +2,8 @@
 // on-screen control it stands for does, and nothing a hidden or disabled control could not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -277,10 +279,13 @@ TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
   EXPECT_EQ(find("Gas / forward").keys, "Up / W");
   EXPECT_EQ(find("Gas / forward").pad, "RT");
   EXPECT_EQ(find("Steer left").keys, "Left / A");
-  EXPECT_EQ(find("Steer left").pad, "Stick left");
+  EXPECT_EQ(find("Steer left").pad, "Left stick");
   EXPECT_EQ(find("Move the focus").keys, "") << "in play the ring has nowhere to go";
   EXPECT_EQ(find("Handbrake").keys, "Space");
   EXPECT_EQ(find("Lever ahead").keys, "") << "no ship in level 1";
+  EXPECT_EQ(find("Wheel / buttons").keys, "M");
+  EXPECT_EQ(find("Wheel / buttons").pad, "L3");
+  EXPECT_EQ(find("Extra time for an advert").pad, "") << "no offer with two minutes on the clock";
   tap("H");
   EXPECT_TRUE(input_->helpShown());
   input_->inputDown("Up");
@@ -305,6 +310,38 @@ TEST_F(PlayerInputTest, TheBikesButtonsAndTheShipsLeverAreOnTheSameKeys) {
   EXPECT_TRUE(UiInput::of(*app_).isHeld(object("Forward")));
   input_->inputUp("W");
   EXPECT_FALSE(UiInput::of(*app_).isHeld(object("Forward")));
+}
+
+// Each vehicle's help names its own controls, the keyboard's and the pad's.
+TEST_F(PlayerInputTest, TheHelpOfEachVehicleNamesItsKeysAndPadButtons) {
+  struct Case {
+    int level;
+    double drive;  // seconds on Up first
+    std::string what, keys, pad;
+    std::string absent;  // a line this level's help leaves out
+  };
+  const Case cases[] = {
+      {11, 0, "Steer left", "Left / A", "Left stick", "Boost"},  // the boost is for a fast bike
+      {11, 3, "Boost", "Shift", "RB", "The farmer waves"},
+      {12, 0, "Lever ahead", "Up / W", "RT", "Boost"},
+      {12, 0, "Steer right", "Right / D", "Left stick", "The farmer waves"},
+      {13, 0, "The farmer waves", "F", "RB", "Boost"},
+      {13, 0, "Gas / forward", "Up / W", "RT", "Brake / reverse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ": " + c.what);
+    startLevel(c.level);
+    input_->inputDown("Up");
+    seconds(c.drive);
+    const std::vector<HelpLine> lines = input_->help();
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const HelpLine& l) { return l.what == c.what; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->keys, c.keys);
+    EXPECT_EQ(line->pad, c.pad);
+    EXPECT_TRUE(
+        std::none_of(lines.begin(), lines.end(), [&](const HelpLine& l) { return l.what == c.absent; }));
+    input_->inputUp("Up");
+  }
 }
 
 TEST_F(PlayerInputTest, TheShipsLeverStepsThroughItsBands) {
@@ -367,15 +404,62 @@ TEST_F(PlayerInputTest, TheMouseHoldsAPedalWhileItsButtonIsDownAndHidesTheRing) 
 namespace mr::test {
 namespace {
 
-TEST(BindingTableTest, TheReadmeListsEveryBinding) {
+// The README's table of keys: each binding's row names what it does and every key and pad button
+// the help shows for it, in the row's keyboard and gamepad cells.
+TEST(BindingTableTest, TheReadmeListsEveryBindingWithItsKeysAndPadButtons) {
   std::ifstream in(std::filesystem::path(MILKRUN_ASSETS_DIR).parent_path() / "README.md");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string readme = text.str();
-  ASSERT_NE(readme.find("## Playing"), std::string::npos);
-  for (const InputBinding& b : game::inputBindings().bindings)
-    EXPECT_NE(readme.find(b.what), std::string::npos)
-        << "the README does not say what \"" << b.what << "\" does";
+  ASSERT_TRUE(in) << "no README";
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  // The table's rows under "## Playing", as cells.
+  std::vector<std::vector<std::string>> rows;
+  bool playing = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0) playing = line == "## Playing";
+    if (!playing || line.size() < 2 || line.front() != '|') continue;
+    std::vector<std::string> cells;
+    std::stringstream cut(line.substr(1));
+    for (std::string cell; std::getline(cut, cell, '|');) cells.push_back(trim(cell));
+    if (cells.size() >= 3) rows.push_back(cells);
+  }
+  ASSERT_FALSE(rows.empty()) << "no table of keys under \"## Playing\"";
+  // The names in a cell: "Up / W, Down / S" holds Up, W, Down and S.
+  auto names = [&](const std::string& cell) {
+    std::vector<std::string> out;
+    std::string name;
+    for (char c : cell + ",") {
+      if (c == '/' || c == ',') {
+        if (!trim(name).empty()) out.push_back(lower(trim(name)));
+        name.clear();
+      } else {
+        name += c;
+      }
+    }
+    return out;
+  };
+  for (const InputBinding& b : game::inputBindings().bindings) {
+    const std::vector<std::string>* row = nullptr;
+    for (const auto& r : rows)
+      if (r[2].rfind(b.what, 0) == 0 || r[2].find(", " + b.what) != std::string::npos) {
+        row = &r;
+        break;
+      }
+    ASSERT_NE(row, nullptr) << "the README does not say what \"" << b.what << "\" does";
+    for (const std::string& input : b.inputs) {
+      const std::string label = PlayerInput::helpLabel(b, input);
+      if (label.empty()) continue;
+      const std::vector<std::string> listed = names((*row)[PlayerInput::isPadInput(input) ? 1 : 0]);
+      EXPECT_NE(std::find(listed.begin(), listed.end(), lower(label)), listed.end())
+          << "the README's row for \"" << b.what << "\" does not name " << label << " (" << input << ")";
+    }
+  }
 }
 
 }  // namespace

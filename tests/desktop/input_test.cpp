@@ -21,7 +21,9 @@
 #include "app/game_config.h"
 #include "app/input_bindings.h"
 #include "app/registration.h"
+#include "core/game_controller.h"
 #include "core/game_manager.h"
+#include "platform/anim/animation.h"
 #include "platform/device/device.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
@@ -274,10 +276,11 @@ TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResul
 
 class VirtualPadTest : public ::testing::Test {
  protected:
+  virtual int level() const { return 1; }
   void SetUp() override {
     registerAllTypes(types_);
     app_ = std::make_unique<App>(types_, game::appConfig(types_));
-    GameManager::Instance().i_CurrentLevel = 1;
+    GameManager::Instance().i_CurrentLevel = level();
     input_ = &PlayerInput::install(*app_, game::inputBindings());
     sdl_ = std::make_unique<SdlInput>([this] { return input_; });
     input_->setRumble([this] { sdl_->rumble(); });
@@ -317,6 +320,11 @@ class VirtualPadTest : public ::testing::Test {
       if (sdl_) pump();
       app_->frame(1.0 / 60.0);
     }
+  }
+  void seconds(double s) { frames(static_cast<int>(std::ceil(s * 60))); }
+  void axis(SDL_GameControllerAxis a, Sint16 value) {
+    SDL_JoystickSetVirtualAxis(stick_, a, value);
+    frames(1);
   }
   void button(SDL_GameControllerButton b) {
     SDL_JoystickSetVirtualButton(stick_, b, 1);
@@ -377,6 +385,36 @@ TEST_F(VirtualPadTest, InPlayAPressesNothingAndStartPauses) {
   EXPECT_FALSE(GameManager::Instance().pause) << "A pressed the pause dialog's Resume";
 }
 
+TEST_F(VirtualPadTest, ThePadsOwnButtonsOfPlaySwitchTheSteeringAndTakeTheOfferOfExtraTime) {
+  button(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_FALSE(object("panel").activeSelf());
+  frames(3);
+  const CarController& car = *object("PlayerCar").getComponent<CarController>();
+  ASSERT_FALSE(car.steeringWheel);
+  // L3, the steering stick pressed in, is the HUD's mode button.
+  button(SDL_CONTROLLER_BUTTON_LEFTSTICK);
+  EXPECT_TRUE(car.steeringWheel);
+  EXPECT_TRUE(object("SteeringControls").activeInHierarchy()) << "the wheel is on view";
+  // The stick turns the wheel as a drag does.
+  axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  EXPECT_LT(object("SteeringWheelControl").getComponent<Slider>()->value(), -0.9f);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  button(SDL_CONTROLLER_BUTTON_LEFTSTICK);
+  EXPECT_FALSE(car.steeringWheel);
+  EXPECT_TRUE(object("ButtonControlsGroup").activeInHierarchy()) << "the buttons are back";
+
+  // D-pad up does nothing while the offer is not made, and takes it when its button is up.
+  const GameController& game = *object("GamePlay").getComponent<GameController>();
+  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_FALSE(game.PermissionForAd->activeSelf());
+  GameManager::Instance().f_Munites = 0;  // set-up: the clock near its end
+  GameManager::Instance().f_Seconds = 20;
+  frames(3);
+  ASSERT_TRUE(object("WatchVideoBtn").activeInHierarchy());
+  button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_TRUE(game.PermissionForAd->activeSelf()) << "D-pad up asked to show the advert";
+}
+
 TEST_F(VirtualPadTest, TheDevicesVibrationIsARumbleOnThePad) {
   app_->device().vibrate();
   EXPECT_EQ(rumbles, 1);
@@ -395,6 +433,67 @@ TEST_F(VirtualPadTest, APadUnpluggedMidLevelLetsGoAndPausesTheLevel) {
   EXPECT_EQ(sdl_->padCount(), 0);
   EXPECT_FALSE(object("Gas").getComponent<PedalButton>()->pressed);
   EXPECT_TRUE(GameManager::Instance().pause);
+}
+
+// Every kind of vehicle, the car and the three that have their own controls (the motorbike's
+// buttons, the ship's lever, the tricycle's plates): the right trigger drives each forward and the
+// left stick turns each the way it turns the car.
+struct PadLevel {
+  int level;
+  const char* vehicle;
+  float metres;  // at least this far forward in three seconds on the trigger
+};
+
+class VirtualPadVehicleTest : public VirtualPadTest, public ::testing::WithParamInterface<PadLevel> {
+ protected:
+  int level() const override { return GetParam().level; }
+};
+
+TEST_P(VirtualPadVehicleTest, TheRightTriggerDrivesItForwardAndTheStickTurnsIt) {
+  button(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_FALSE(object("panel").activeSelf()) << "A pressed the instruction panel's OK";
+  frames(3);
+  GameObject& vehicle = object(GetParam().vehicle);
+  const Vec3 from = vehicle.position(), ahead = vehicle.forward();
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  seconds(3);
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  const Vec3 moved = vehicle.position() - from;
+  EXPECT_GT(moved.x * ahead.x + moved.z * ahead.z, GetParam().metres)
+      << "it moved " << moved.x << ", " << moved.z;
+  // On the trigger again, the stick hard left turns it left (its yaw falls).
+  const float yaw = vehicle.eulerAngles().y;
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  seconds(1.5);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  float turned = vehicle.eulerAngles().y - yaw;
+  while (turned > 180) turned -= 360;
+  while (turned < -180) turned += 360;
+  EXPECT_LT(turned, -5.0f) << "the stick turned it left by " << turned << " degrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VirtualPadVehicleTest,
+                         ::testing::Values(PadLevel{1, "PlayerCar", 4}, PadLevel{11, "PlayerBike", 10},
+                                           PadLevel{12, "Ship", 4}, PadLevel{13, "ice cram cycle", 2}),
+                         [](const auto& param) { return "Level" + std::to_string(param.param.level); });
+
+class VirtualPadTricycleTest : public VirtualPadTest {
+ protected:
+  int level() const override { return 13; }
+};
+
+TEST_F(VirtualPadTricycleTest, RBIsTheFarmerWaveButton) {
+  button(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_FALSE(object("panel").activeSelf());
+  frames(3);
+  auto* farmer = object("Farmer Animation").getComponent<Animation>();
+  ASSERT_NE(farmer, nullptr);
+  button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  // The wave button's farmer waves five seconds after it is pressed.
+  seconds(5.3);
+  EXPECT_TRUE(farmer->isPlaying("Take 001")) << "RB pressed the wave button";
 }
 
 }  // namespace
