@@ -306,6 +306,21 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
                  t.a};
   };
 
+  // A square slider is a dial (the steering wheel): it turns its object, whose own sprite shows
+  // how far (a quarter turn at either end), so it has no track or knob.
+  const Box& r = node.rect;
+  const auto* slider = o.getComponent<Slider>();
+  const bool dial = std::fabs(r.width() - r.height()) <= 0.01f * std::max(r.width(), r.height());
+  Affine2 spriteToScreen = toScreen;
+  if (slider && slider->enabled() && dial) {
+    const float span = slider->maxValue - slider->minValue;
+    const float f = span != 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.5f;
+    const float angle = (0.5f - f) * 3.14159265f;  // the high end turns it clockwise
+    const Vec2 c = r.centre();
+    const Affine2 turn{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0};
+    spriteToScreen = toScreen * Affine2::translation(c) * turn * Affine2::translation({-c.x, -c.y});
+  }
+
   for (const auto& comp : o.components()) {
     if (!comp->enabled()) continue;
     if (const auto* image = dynamic_cast<const Image*>(comp.get())) {
@@ -316,12 +331,12 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
       drawSprite(o, clipped->sprite, toScreen, node.rect, tinted(clipped->color), screen,
                  {v.x, v.y, v.x + v.width, v.y + v.height}, out);
     } else if (const auto* sprite = dynamic_cast<const Sprite*>(comp.get())) {
-      drawSprite(o, sprite->sprite, toScreen, node.rect, tinted(sprite->color), screen, {0, 0, 1, 1}, out);
+      drawSprite(o, sprite->sprite, spriteToScreen, node.rect, tinted(sprite->color), screen, {0, 0, 1, 1},
+                 out);
     }
   }
 
-  const Box& r = node.rect;
-  if (const auto* slider = o.getComponent<Slider>(); slider && slider->enabled()) {
+  if (slider && slider->enabled() && !dial) {
     const float span = slider->maxValue - slider->minValue;
     const float f = span != 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
     const auto look = [&](const char* name, Color fallback) {

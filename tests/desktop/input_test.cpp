@@ -171,6 +171,15 @@ TEST(KeyboardInWindowTest, MAndAClickOnTheModeButtonSwitchTheSteeringSetTheIconO
   ASSERT_TRUE(waitFor(game, buttonsShot)) << game.err();
   game.key("m");
   ASSERT_EQ(game.wait(120), 0) << game.err();
+
+  // The wheel on view is a white rim and spokes round a dark hub, not a blank disc.
+  const Shot shot = load(wheelShot);
+  auto white = [](Shot::Px p) { return p.r > 220 && p.g > 220 && p.b > 220; };
+  auto dark = [](Shot::Px p) { return p.r + p.g + p.b < 330; };
+  EXPECT_GT(shot.share(0.125, 0.74, 0.15, 0.775, dark), 0.8) << "the hub";
+  const double rimAndSpokes = shot.share(0.04, 0.58, 0.235, 0.93, white);
+  EXPECT_GT(rimAndSpokes, 0.15);
+  EXPECT_LT(rimAndSpokes, 0.6);
 }
 
 TEST(KeyboardInWindowTest, TheDebugOverlayTakesTheKeysAndClicksItWantsBeforeTheGame) {
@@ -277,6 +286,7 @@ TEST(KeyboardInWindowTest, APlayRecordedInTheWindowReplaysHeadlessToTheSameResul
 class VirtualPadTest : public ::testing::Test {
  protected:
   virtual int level() const { return 1; }
+  virtual int scene() const { return 2; }  // the gameplay scene
   void SetUp() override {
     registerAllTypes(types_);
     app_ = std::make_unique<App>(types_, game::appConfig(types_));
@@ -285,7 +295,7 @@ class VirtualPadTest : public ::testing::Test {
     sdl_ = std::make_unique<SdlInput>([this] { return input_; });
     input_->setRumble([this] { sdl_->rumble(); });
     app_->store().setInt("FIRSTTIME", 0);  // the first start's tutorial has been seen
-    ASSERT_TRUE(app_->launch(2));
+    ASSERT_TRUE(app_->launch(scene()));
     frames(2);
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -478,6 +488,42 @@ INSTANTIATE_TEST_SUITE_P(Levels, VirtualPadVehicleTest,
                          ::testing::Values(PadLevel{1, "PlayerCar", 4}, PadLevel{11, "PlayerBike", 10},
                                            PadLevel{12, "Ship", 4}, PadLevel{13, "ice cram cycle", 2}),
                          [](const auto& param) { return "Level" + std::to_string(param.param.level); });
+
+class VirtualPadFirstLaunchTest : public VirtualPadTest {
+ protected:
+  int scene() const override { return 0; }  // the main menu, as the game starts
+};
+
+TEST_F(VirtualPadFirstLaunchTest, APadAloneGoesThroughTheMenusIntoLevelOneAndDrives) {
+  // The first launch asks for the advert consent and shows the privacy panel; then the menu's
+  // Play, the level selection's level, its advert and the instruction panel's OK. Each is A on
+  // the button the ring starts on, once its screen has come up.
+  std::vector<std::string> seen;
+  auto inPlay = [&] {
+    return app_->scenes().activeName() == "Gameplay" && !object("panel").activeSelf() &&
+           object("PauseBtn").activeInHierarchy();
+  };
+  for (int i = 0; i < 16 && !inPlay(); ++i) {
+    seconds(2);
+    const GameObject* f = input_->focused();
+    seen.push_back(app_->scenes().activeName() + ":" + (f ? f->name() : "-"));
+    button(SDL_CONTROLLER_BUTTON_A);
+  }
+  std::string walk;
+  for (const std::string& s : seen) walk += s + " ";
+  ASSERT_TRUE(inPlay()) << "A alone got as far as: " << walk;
+  EXPECT_EQ(GameManager::Instance().i_CurrentLevel, 1);
+  EXPECT_EQ(
+      walk.rfind("MainMenu:AcceptBtn MainMenu:PolicyAccept MainMenu:BtnPlay LevelSelection:PlayLevel ", 0),
+      0u)
+      << "the ring started on the consent, the privacy panel, Play and the level's play: " << walk;
+  GameObject& car = object("PlayerCar");
+  const Vec3 from = car.position();
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  seconds(2);
+  const Vec3 to = car.position();
+  EXPECT_GT(length(Vec3{to.x - from.x, 0, to.z - from.z}), 3.0f) << "the right trigger drove the car";
+}
 
 class VirtualPadTricycleTest : public VirtualPadTest {
  protected:
