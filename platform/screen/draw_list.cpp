@@ -307,7 +307,7 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
   };
 
   // A square slider is a dial (the steering wheel): it turns its object, whose own sprite shows
-  // how far (a quarter turn at either end), so it has no track or knob.
+  // how far, so it has no track or knob.
   const Box& r = node.rect;
   const auto* slider = o.getComponent<Slider>();
   const bool dial = std::fabs(r.width() - r.height()) <= 0.01f * std::max(r.width(), r.height());
@@ -315,7 +315,9 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
   if (slider && slider->enabled() && dial) {
     const float span = slider->maxValue - slider->minValue;
     const float f = span != 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.5f;
-    const float angle = (0.5f - f) * 3.14159265f;  // the high end turns it clockwise
+    // 40 degrees at either end, clockwise to the right: less than an eighth of a turn, so a rim
+    // with four spokes never looks as it does at rest.
+    const float angle = (0.5f - f) * 2 * 0.698f;
     const Vec2 c = r.centre();
     const Affine2 turn{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0};
     spriteToScreen = toScreen * Affine2::translation(c) * turn * Affine2::translation({-c.x, -c.y});
