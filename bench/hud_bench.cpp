@@ -19,7 +19,8 @@ struct Game {
   test::GameApp game;
   App* app = &game.app();
   explicit Game(int scene) {
-    game.launch(scene, 14);  // level 14: 2:00, longer than any run here
+    app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
+    game.launch(scene, 14);               // level 14: 2:00, longer than any run here
     app->frame(1.0 / 30);
   }
 };

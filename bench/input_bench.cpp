@@ -20,6 +20,7 @@ struct InputBench {
     app = std::make_unique<App>(types, game::appConfig(types));
     GameManager::Instance().i_CurrentLevel = 1;
     input = &PlayerInput::install(*app, game::inputBindings());
+    app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     app->launch(2);
     for (int i = 0; i < 3; ++i) app->frame(1.0 / 60);
     input->inputDown("Return");

@@ -23,6 +23,7 @@ struct Level {
   test::GameApp game;
   App* app = &game.app();
   explicit Level(int level) {
+    app->store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     game.launch(2, level);
     app->frame(1.0 / 30);
     GameController::instance()->okbtn();

@@ -23,6 +23,7 @@ struct Screen {
   screen::DrawList list;
 
   explicit Screen(int scene) {
+    game.app().store().setInt("FIRSTTIME", 0);  // the tutorial has been seen: straight to the level
     game.launch(scene, 1);
     std::string error;
     screen::SpriteTable sprites;

@@ -1,5 +1,7 @@
 #include "core/hud_pieces.h"
 
+#include <cmath>
+
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/ui/controls.h"
@@ -19,12 +21,40 @@ void DrawnWhile::describe(TypeBuilder<DrawnWhile>& t) {
   t.field("when", &DrawnWhile::when);
 }
 
+namespace {
+
+enum class Place { Away, Maybe, Here };
+
+// The result dialogs wait, active, beside the screen until they slide in. The dialogs sit in the
+// middle of their canvas, so the slide alone says where one is: its middle still on the canvas
+// (here), a whole canvas away (away), or in between, where the layout (which costs far more than
+// a frame of the game) decides.
+Place placeOf(const GameObject& dialog) {
+  float perUnit = 1;
+  Vec2 reference{1280, 720};
+  for (const GameObject* o = &dialog; o; o = o->parent())
+    if (const Canvas* c = o->getComponent<Canvas>()) {
+      perUnit = c->pixelsPerUnit;
+      reference = c->referenceResolution;
+    }
+  const float x = std::fabs(dialog.localPosition().x * perUnit);
+  const float y = std::fabs(dialog.localPosition().y * perUnit);
+  if (x < reference.x / 2 && y < reference.y / 2) return Place::Here;
+  if (x < reference.x && y < reference.y) return Place::Maybe;
+  return Place::Away;
+}
+
+}  // namespace
+
 bool HudBehindDialogs::dialogUp() {
-  bool any = false;
-  for (const ObjectRef& d : dialogs)
-    if (d && d->activeInHierarchy()) any = true;
-  if (!any) return false;
-  // The result dialogs wait, active, beside the screen until they slide in.
+  bool maybe = false;
+  for (const ObjectRef& d : dialogs) {
+    if (!d || !d->activeInHierarchy() || isCollapsed(*d)) continue;
+    const Place p = placeOf(*d);
+    if (p == Place::Here) return true;
+    maybe = maybe || p == Place::Maybe;
+  }
+  if (!maybe) return false;
   const UiLayout& layout = UiInput::of(app()).layout();
   const Box screen{0, 0, static_cast<float>(layout.screenWidth()), static_cast<float>(layout.screenHeight())};
   for (const ObjectRef& d : dialogs) {
