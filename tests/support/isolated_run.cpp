@@ -68,15 +68,7 @@ RunResult runIsolated(const ScratchDir& dir, const std::vector<std::string>& arg
     r.err = ss.str();
     return r;
   }
-  std::ifstream e(errPath);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
-  std::ifstream t(tracePath);
-  for (std::string line; std::getline(t, line);) {
-    r.out += line + "\n";
-    if (!line.empty() && line.front() == '{') r.trace.push_back(nlohmann::json::parse(line));
-  }
+  readRunOutput(r, errPath, tracePath);
   return r;
 }
 

@@ -42,6 +42,12 @@ RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args) {
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  readRunOutput(r, errPath, tracePath);
+  return r;
+}
+
+void readRunOutput(RunResult& r, const std::filesystem::path& errPath,
+                   const std::filesystem::path& tracePath) {
   std::ifstream e(errPath);
   std::stringstream ss;
   ss << e.rdbuf();
@@ -51,7 +57,6 @@ RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args) {
     r.out += line + "\n";
     if (!line.empty() && line.front() == '{') r.trace.push_back(nlohmann::json::parse(line));
   }
-  return r;
 }
 
 RunResult runScript(const ScratchDir& dir, const std::string& script, const std::vector<std::string>& args) {

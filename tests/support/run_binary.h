@@ -23,5 +23,8 @@ struct RunResult {
 RunResult runScript(const ScratchDir& dir, const std::string& script,
                     const std::vector<std::string>& args = {"--fresh"});
 RunResult runArgs(const ScratchDir& dir, const std::vector<std::string>& args);
+// Fills `r` with a finished run's standard error and the trace lines it wrote to `tracePath`.
+void readRunOutput(RunResult& r, const std::filesystem::path& errPath,
+                   const std::filesystem::path& tracePath);
 
 }  // namespace mr::test
