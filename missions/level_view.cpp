@@ -7,9 +7,11 @@
 #include "core/game_manager.h"
 #include "core/level_table.h"
 #include "platform/anim/camera.h"
+#include "platform/anim/renderer.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
 
 namespace mr {
 
@@ -49,6 +51,59 @@ GameObject* levelVehicle(World& world, int level) {
 
 // ---------------------------------------------------------------- the minimap
 
+std::optional<MapLayer> mapLayerOf(std::string_view material) {
+  if (material == "Road") return MapLayer::Road;
+  if (material == "Dirt") return MapLayer::Track;
+  if (material == "Water") return MapLayer::Water;
+  if (material == "Quay") return MapLayer::Paved;  // bridges and the harbour's quay
+  if (material == "Sand") return MapLayer::Sand;
+  if (material.starts_with("Wall") || material == "Barn") return MapLayer::Building;
+  return std::nullopt;
+}
+
+namespace {
+
+void collectPieces(const GameObject& o, std::vector<MapPiece>& out) {
+  if (!o.activeInHierarchy()) return;
+  const auto* mesh = o.getComponent<MeshRenderer>();
+  if (mesh && mesh->enabled() && mesh->shape == PrimitiveShape::Box && mesh->unknownShape.empty() &&
+      mesh->materialCount() > 0) {
+    if (const auto layer = mapLayerOf(mesh->materialsView().front().name)) {
+      // The box's own axes as the ground sees them from above.
+      const Vec3 c = o.position();
+      const Vec3 across = o.transformPoint({0.5f, 0, 0}) - c, along = o.transformPoint({0, 0, 0.5f}) - c;
+      MapPiece p;
+      p.layer = *layer;
+      p.centre = {c.x, c.z};
+      p.size = {2 * std::hypot(across.x, across.z), 2 * std::hypot(along.x, along.z)};
+      p.angle = std::atan2(across.z, across.x) * 180.0f / 3.14159265f;
+      if (p.size.x > 0.01f && p.size.y > 0.01f) out.push_back(p);
+    }
+  }
+  for (const ObjectRef& ref : o.children())
+    if (const GameObject* child = ref.get()) collectPieces(*child, out);
+}
+
+// The plan's colours, by layer: a light road on the map's green, water blue, buildings in roof red.
+constexpr Color kLayerColours[] = {
+    {0.85f, 0.78f, 0.56f, 1},  // sand
+    {0.30f, 0.56f, 0.84f, 1},  // water
+    {0.75f, 0.76f, 0.78f, 1},  // quays and bridges
+    {0.79f, 0.44f, 0.31f, 1},  // buildings
+    {0.78f, 0.62f, 0.40f, 1},  // tracks
+    {0.93f, 0.89f, 0.80f, 1},  // roads
+};
+
+}  // namespace
+
+std::vector<MapPiece> mapPieces(const GameObject& ground) {
+  std::vector<MapPiece> out;
+  collectPieces(ground, out);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const MapPiece& a, const MapPiece& b) { return a.layer < b.layer; });
+  return out;
+}
+
 Vec2 Minimap::halfSize() const {
   const auto* rect = object().getComponent<AnchoredRect>();
   const Vec2 size = rect ? rect->size : Vec2{200, 200};
@@ -64,11 +119,48 @@ void Minimap::chooseFrame(const Vec3& from, const Vec3& to) {
   const float spanZ = std::max(std::abs(to.z - from.z) * 1.25f, minimumSpan);
   pixelsPerMetre_ = std::min(2 * half.x / spanX, 2 * half.y / spanZ);
   framed_ = true;
+  drawPlan();
+}
+
+Vec2 Minimap::onPlan(float x, float z) const {
+  return {(x - centreX_) * pixelsPerMetre_, (z - centreZ_) * pixelsPerMetre_};
+}
+
+void Minimap::drawPlan() {
+  GameObject* o = plan.get();
+  auto* list = o ? o->getComponent<ShapeList>() : nullptr;
+  if (!list) return;
+  if (!collected_) {
+    if (const GameObject* g = ground.get()) pieces_ = mapPieces(*g);
+    collected_ = true;
+  }
+  list->shapes.clear();
+  list->shapes.reserve(pieces_.size());
+  for (const MapPiece& p : pieces_) {
+    ListedShape s;
+    s.centre = onPlan(p.centre.x, p.centre.y);
+    s.size = {p.size.x * pixelsPerMetre_, p.size.y * pixelsPerMetre_};
+    s.angle = p.angle;
+    s.color = kLayerColours[static_cast<int>(p.layer)];
+    // A road or track far away would be a hairline: drawn wider, and as much longer, so that the
+    // ends still meet at the junctions.
+    const float least = p.layer == MapLayer::Building ? roadWidth * 0.75f : roadWidth;
+    if (p.layer == MapLayer::Road || p.layer == MapLayer::Track || p.layer == MapLayer::Building) {
+      const int thin = s.size.x < s.size.y ? 0 : 1;
+      float& across = thin == 0 ? s.size.x : s.size.y;
+      float& along = thin == 0 ? s.size.y : s.size.x;
+      if (across < least) {
+        along += least - across;
+        across = least;
+      }
+    }
+    list->shapes.push_back(s);
+  }
 }
 
 Vec2 Minimap::toMap(const Vec3& world) const {
   const Vec2 half = halfSize();
-  Vec2 p{(world.x - centreX_) * pixelsPerMetre_, (world.z - centreZ_) * pixelsPerMetre_};
+  Vec2 p = onPlan(world.x, world.z);
   // Outside the frame: on its edge, in the same direction from the centre.
   const float over = std::max(std::abs(p.x) / half.x, std::abs(p.y) / half.y);
   if (over > 1) p = {p.x / over, p.y / over};
@@ -108,6 +200,9 @@ void Minimap::describe(TypeBuilder<Minimap>& t) {
   t.field("player", &Minimap::player)
       .field("heading", &Minimap::heading)
       .field("icons", &Minimap::icons)
+      .field("ground", &Minimap::ground)
+      .field("plan", &Minimap::plan)
+      .field("roadWidth", &Minimap::roadWidth)
       .field("border", &Minimap::border)
       .field("minimumSpan", &Minimap::minimumSpan)
       .field("headingLead", &Minimap::headingLead);

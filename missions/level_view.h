@@ -2,6 +2,8 @@
 // What the player sees of where to go: the minimap's icons (the vehicle with its heading and the
 // current stage's goal) and the cameras that show the level in its cut-scenes and behind its result
 // dialogs.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -20,19 +22,42 @@ GameObject* levelGoal(World& world, int level, int stage);
 // The vehicle the player drives in `level`, active or not; null when the scene has none.
 GameObject* levelVehicle(World& world, int level);
 
+// What the map shows of the ground, in the order it is drawn (later on top).
+enum class MapLayer { Sand, Water, Paved, Building, Track, Road };
+// The layer of a ground piece drawn in `material`; none for what the map leaves out (grass,
+// fences, trees, props).
+std::optional<MapLayer> mapLayerOf(std::string_view material);
+
+// A box of the ground seen from above: its centre and its size across (its own x) and along (its
+// own z) in metres, x east and y north, turned anticlockwise by `angle` degrees from east.
+struct MapPiece {
+  MapLayer layer = MapLayer::Road;
+  Vec2 centre;
+  Vec2 size;
+  float angle = 0;
+};
+// Every drawn box under `ground` (itself included) whose material the map shows, sorted by layer
+// (scene order within one).
+std::vector<MapPiece> mapPieces(const GameObject& ground);
+
 // On the HUD's map, north up: the level's vehicle (`player`, with `heading` a little ahead of it in
 // the direction it faces) and the current goal (the level's icon of `icons`, element n - 1) placed
 // on one frame that holds both, chosen when a stage begins; an icon that leaves the frame stays on
 // its edge, towards where it is. Bonus levels show their icon here too (the level start shows
-// those of levels 1 to 10).
+// those of levels 1 to 10). Under the icons, `plan` (a ShapeList that fills the map) shows the
+// roads, tracks, water, bridges and buildings of `ground` on the same frame, so the vehicle's icon
+// sits on the road it drives; a road never thinner than `roadWidth` pixels.
 class Minimap : public Component {
  public:
   ObjectRef player;
   ObjectRef heading;
   std::vector<ObjectRef> icons;
+  ObjectRef ground;
+  ObjectRef plan;
   float border = 20;        // pixels kept free at the map's edges
   float minimumSpan = 120;  // metres: the frame never shows less than this across
   float headingLead = 18;   // pixels from the vehicle's icon to its heading mark
+  float roadWidth = 4;      // pixels
 
   void update() override;
   static void describe(TypeBuilder<Minimap>& t);
@@ -40,10 +65,13 @@ class Minimap : public Component {
   // Where a world point falls on the map (pixels from its centre, y up = north), clamped to the
   // map less its border; valid once a frame is chosen.
   Vec2 toMap(const Vec3& world) const;
+  // The same without the clamp: where the plan draws a world point (pixels from the map's centre).
+  Vec2 onPlan(float x, float z) const;
   bool framed() const { return framed_; }
 
  private:
   void chooseFrame(const Vec3& from, const Vec3& to);
+  void drawPlan();
   Vec2 halfSize() const;
   int level_ = 0;
   int stage_ = 0;
@@ -51,6 +79,8 @@ class Minimap : public Component {
   bool framed_ = false;
   float centreX_ = 0, centreZ_ = 0;
   float pixelsPerMetre_ = 1;
+  std::vector<MapPiece> pieces_;
+  bool collected_ = false;
 };
 
 // On a camera that shows the level: each frame it stands `distance` metres behind the level's

@@ -335,6 +335,8 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
     } else if (const auto* sprite = dynamic_cast<const Sprite*>(comp.get())) {
       drawSprite(o, sprite->sprite, spriteToScreen, node.rect, tinted(sprite->color), screen, {0, 0, 1, 1},
                  out);
+    } else if (const auto* list = dynamic_cast<const ShapeList*>(comp.get())) {
+      drawShapes(*list, toScreen, node.rect, screen, out);
     }
   }
 
@@ -423,6 +425,31 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
       const float top = caret.y + style.size * 0.78f;
       out.shape(toScreen, {caret.x + 2, caret.y - style.size * 0.18f, caret.x + 5, top}, bar, own);
     }
+  }
+}
+
+void ScreenBuilder::drawShapes(const ShapeList& list, const Affine2& toScreen, const Box& rect,
+                               const Box& screen, DrawList& out) {
+  const float in = list.clipInset;
+  const Box inner{rect.x0 + in, rect.y0 + in, rect.x1 - in, rect.y1 - in};
+  if (inner.empty()) return;
+  const Vec2 a = toScreen.apply({inner.x0, inner.y0}), b = toScreen.apply({inner.x1, inner.y1});
+  const Box clip =
+      Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.intersect(screen);
+  if (clip.empty()) return;
+  const Vec2 origin = rect.centre();
+  for (const ListedShape& s : list.shapes) {
+    const Vec2 c{origin.x + s.centre.x, origin.y + s.centre.y};
+    // Wholly outside the clip (by the circle round it): nothing to draw.
+    const float reach = 0.5f * std::hypot(s.size.x, s.size.y);
+    if (c.x + reach < inner.x0 || c.x - reach > inner.x1 || c.y + reach < inner.y0 || c.y - reach > inner.y1)
+      continue;
+    const float turn = s.angle * 3.14159265f / 180.0f;
+    const float cs = std::cos(turn), sn = std::sin(turn);
+    const Affine2 place{cs, sn, -sn, cs, c.x, c.y};
+    ShapeStyle style;
+    style.fill = style.gradient = s.color;
+    out.shape(toScreen * place, {-s.size.x / 2, -s.size.y / 2, s.size.x / 2, s.size.y / 2}, style, clip);
   }
 }
 

@@ -24,6 +24,7 @@
 namespace mr {
 class App;
 class GameObject;
+class ShapeList;
 class World;
 }  // namespace mr
 
@@ -87,6 +88,8 @@ class ScreenBuilder {
                 Color colour, const Box& clip, DrawList& out, Vec2* caret = nullptr);
   void drawSprite(const GameObject& o, const std::string& name, const Affine2& toScreen, const Box& rect,
                   Color tint, const Box& clip, const Box& cut, DrawList& out);
+  void drawShapes(const ShapeList& list, const Affine2& toScreen, const Box& rect, const Box& screen,
+                  DrawList& out);
   void drawOverlays(App& app, DrawList& out);
   const SpriteLook* lookOf(const GameObject& o) const;
 

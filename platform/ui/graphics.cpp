@@ -48,6 +48,10 @@ void ClippedSprite::describe(TypeBuilder<ClippedSprite>& t) {
   t.field("clipRect", &ClippedSprite::clipRect);
 }
 
+void ShapeList::describe(TypeBuilder<ShapeList>& t) {
+  t.field("clipInset", &ShapeList::clipInset);
+}
+
 void TextMesh::describe(TypeBuilder<TextMesh>& t) {
   t.field("text", &TextMesh::text).field("color", &TextMesh::color);
 }

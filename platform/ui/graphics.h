@@ -13,6 +13,7 @@
 //                  [name, frames per second, wrap, [sprite name, ...]] with wrap "once", "loop",
 //                  "ping_pong" or "clamp_forever" (as for Animation clips)
 //   SpriteButton   "onClick", "onDown", "onUp" (bindings); disabled, it ignores every press
+//   ShapeList      "clipInset" (its shapes are set by code)
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,26 @@ class ClippedSprite : public Sprite {
   // The clip rectangle's width and height brought within 0..1.
   Rect visibleRect() const;
   static void describe(TypeBuilder<ClippedSprite>& t);
+};
+
+// A flat rectangle of a ShapeList: its centre and size in the object's own units (from the middle of
+// its rectangle, y up), turned anticlockwise by `angle` degrees about its centre.
+struct ListedShape {
+  Vec2 centre;
+  Vec2 size;
+  float angle = 0;
+  Color color;
+  friend bool operator==(const ListedShape&, const ListedShape&) = default;
+};
+
+// A picture made of plain rectangles, drawn in list order (later ones on top) and cut off at the
+// object's rectangle less `clipInset` units on every side: a plan of streets, the bars of a chart.
+// Code fills the list; the drawing reads it each frame as it stands.
+class ShapeList : public Drawable {
+ public:
+  std::vector<ListedShape> shapes;
+  float clipInset = 0;
+  static void describe(TypeBuilder<ShapeList>& t);
 };
 
 class TextMesh : public Drawable {

@@ -18,6 +18,7 @@ void registerUiTypes(TypeRegistry& registry) {
   registry.add<Sprite>("Sprite");
   registry.add<ClippedSprite>("ClippedSprite");
   registry.add<TextMesh>("TextMesh");
+  registry.add<ShapeList>("ShapeList");
   registry.add<SpriteAnimator>("SpriteAnimator");
   registry.add<SpriteButton>("SpriteButton");
 }

@@ -2,13 +2,18 @@
 // of the cut-scenes and the result dialogs look at the level where it is played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/game_manager.h"
 #include "missions/level_view.h"
 #include "platform/anim/camera.h"
+#include "platform/anim/renderer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
 #include "tests/missions/gameplay_fixture.h"
 
 namespace mr::test {
@@ -89,6 +94,102 @@ TEST(Minimap, TheBonusLevelsShowTheirGoalToo) {
     EXPECT_TRUE(s.object("MapIcon" + std::to_string(n)).activeInHierarchy());
     EXPECT_NE(levelGoal(s.world(), n, 1), nullptr);
   }
+}
+
+TEST(MapPlan, TheMapShowsRoadsTracksWaterQuaysSandAndBuildingsAndLeavesTheRestOut) {
+  const struct {
+    const char* material;
+    std::optional<MapLayer> layer;
+  } cases[] = {{"Road", MapLayer::Road},        {"Dirt", MapLayer::Track},    {"Water", MapLayer::Water},
+               {"Quay", MapLayer::Paved},       {"Sand", MapLayer::Sand},     {"Wall", MapLayer::Building},
+               {"WallRed", MapLayer::Building}, {"Barn", MapLayer::Building}, {"Grass", std::nullopt},
+               {"RoadLine", std::nullopt},      {"Fence", std::nullopt},      {"Kerb", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(mapLayerOf(c.material), c.layer) << c.material;
+}
+
+// A box of the ground with one material.
+GameObject& piece(World& world, GameObject* parent, const std::string& name, const std::string& material,
+                  PrimitiveShape shape = PrimitiveShape::Box) {
+  GameObject& o = world.create(name, parent);
+  auto& mesh = o.addComponent<MeshRenderer>();
+  mesh.shape = shape;
+  Material m;
+  m.name = material;
+  mesh.setMaterial(m);
+  return o;
+}
+
+TEST(MapPlan, EachBoxOfAMappedMaterialIsOnePieceSeenFromAboveInItsLayersOrder) {
+  GameplayScene s(1);
+  World& world = s.world();
+  GameObject& ground = world.create("TestGround");
+  ground.setLocalPosition({100, 0, 50});
+  ground.setLocalEulerAngles({0, 90, 0});  // a group turned to face east
+  GameObject& road = piece(world, &ground, "Lane", "Road");
+  road.setLocalPosition({0, 0.03f, 10});  // 10 m ahead of the group: 10 m east of it
+  road.setLocalScale({8, 0.04f, 60});
+  GameObject& ramp = piece(world, &ground, "Ramp", "Road");
+  ramp.setLocalPosition({-20, 5, 0});
+  ramp.setLocalEulerAngles({30, 0, 0});  // pitched: shorter seen from above
+  ramp.setLocalScale({9, 1, 40});
+  piece(world, &ground, "Pond", "Water").setLocalScale({20, 0.05f, 10});
+  piece(world, &ground, "Meadow", "Grass").setLocalScale({50, 1, 50});
+  piece(world, &ground, "Tree", "Road", PrimitiveShape::Sphere);
+  GameObject& off = piece(world, &ground, "Closed", "Road");
+  off.setActive(false);
+  s.frames(1);
+
+  const std::vector<MapPiece> pieces = mapPieces(ground);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].layer, MapLayer::Water);  // under the roads, though later in the scene
+  EXPECT_EQ(pieces[1].layer, MapLayer::Road);
+  EXPECT_EQ(pieces[2].layer, MapLayer::Road);
+  const MapPiece& lane = pieces[1];
+  EXPECT_NEAR(lane.centre.x, 110, 1e-3);
+  EXPECT_NEAR(lane.centre.y, 50, 1e-3);
+  EXPECT_NEAR(lane.size.x, 8, 1e-3);   // across
+  EXPECT_NEAR(lane.size.y, 60, 1e-3);  // along, which runs east
+  // Its own x (across) points south on the ground: -90 degrees from east.
+  EXPECT_NEAR(std::remainder(lane.angle + 90, 360.0f), 0, 1e-2);
+  const MapPiece& slope = pieces[2];
+  EXPECT_NEAR(slope.size.y, 40 * std::cos(30 * 3.14159265f / 180), 1e-2);
+  EXPECT_NEAR(slope.centre.y, 50 + 20, 1e-3);  // 20 m to the group's left: north
+}
+
+// Whether a map point lies on a shape of the plan drawn in the given colour.
+bool onShape(const ShapeList& plan, Vec2 p, const ListedShape& like) {
+  for (const ListedShape& s : plan.shapes) {
+    if (!(s.color == like.color)) continue;
+    const float a = -s.angle * 3.14159265f / 180, dx = p.x - s.centre.x, dy = p.y - s.centre.y;
+    const float u = dx * std::cos(a) - dy * std::sin(a), v = dx * std::sin(a) + dy * std::cos(a);
+    if (std::abs(u) <= s.size.x / 2 && std::abs(v) <= s.size.y / 2) return true;
+  }
+  return false;
+}
+
+TEST(MapPlan, TheVehiclesIconSitsOnItsRoadAndTheGoalsOnItsOwnAsTheWorldsRoadsAreDrawn) {
+  GameplayScene s(1);
+  s.frames(2);
+  const auto& plan = s.component<ShapeList>("MapPlan");
+  const auto& map = s.component<Minimap>("map");
+  const std::vector<MapPiece> pieces = mapPieces(s.object("World"));
+  ASSERT_EQ(plan.shapes.size(), pieces.size());
+  // The roads of the world are all there, drawn last, so nothing covers them.
+  const auto roads =
+      std::count_if(pieces.begin(), pieces.end(), [](auto& p) { return p.layer == MapLayer::Road; });
+  EXPECT_GT(roads, 20);
+  const ListedShape& road = plan.shapes.back();
+  ASSERT_EQ(pieces.back().layer, MapLayer::Road);
+  // A road piece is drawn where the icons place the same world point.
+  const MapPiece& last = pieces.back();
+  const Vec2 drawn = map.toMap({last.centre.x, 0, last.centre.y});
+  EXPECT_NEAR(road.centre.x, drawn.x, 1e-3);
+  EXPECT_NEAR(road.centre.y, drawn.y, 1e-3);
+
+  EXPECT_TRUE(onShape(plan, iconAt(s, "MapPlayer"), road)) << "the start on Main Street";
+  EXPECT_TRUE(onShape(plan, iconAt(s, "MapIcon1"), road)) << "the farm gate on the West Lane";
+  // Off the roads (the middle of the block between Main Street and the West Lane): grass.
+  EXPECT_FALSE(onShape(plan, map.toMap({-131, 0, 50}), road));
 }
 
 // The angle in degrees, seen from above, by which `point` stands right of the middle of `camera`'s view.

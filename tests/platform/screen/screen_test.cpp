@@ -182,7 +182,9 @@ constexpr const char* kScene = R"({"objects": [
     {"name": "Switch", "components": [{"type": "AnchoredRect", "fields": {"anchoredPosition": [300, 0], "size": [120, 60]}},
                                       {"type": "Toggle", "fields": {"isOn": false}}]},
     {"name": "Name", "components": [{"type": "AnchoredRect", "fields": {"anchoredPosition": [0, 100], "size": [300, 60]}},
-                                    {"type": "TextInput"}]}]}]})";
+                                    {"type": "TextInput"}]},
+    {"name": "Plan", "components": [{"type": "AnchoredRect", "fields": {"anchoredPosition": [-400, 200], "size": [200, 100]}},
+                                    {"type": "ShapeList", "fields": {"clipInset": 4}}]}]}]})";
 
 struct DrawListTest : ::testing::Test {
   test::TestApp t{[](TypeRegistry& r) { registerUiTypes(r); }};
@@ -260,6 +262,42 @@ TEST_F(DrawListTest, FillAmountCutsTheSpriteAndWhatIsNotShownDrawsNothing) {
   restore(find("Bar"));
   find("Bar").setActive(false);
   EXPECT_TRUE(quadsOn("Bar").empty()) << "inactive";
+}
+
+TEST_F(DrawListTest, AShapeListDrawsItsTurnedRectanglesFromTheMiddleCutAtItsRectLessTheInset) {
+  auto& plan = *find("Plan").getComponent<ShapeList>();
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+  plan.shapes = {{{20, 10}, {10, 80}, 90, red},     // turned a quarter: 80 wide, 10 high
+                 {{500, 0}, {10, 10}, 0, blue},     // far outside: not drawn
+                 {{95, -40}, {40, 40}, 0, green}};  // over the bottom right corner: cut
+  builder->build(t.world(), 1280, 720, list);
+  // The plan's rect on screen: its middle at (240, 160), 200 x 100, y down.
+  std::vector<const ScreenVertex*> red_, blue_, green_;
+  for (std::size_t i = 0; i < list.vertices().size(); i += 6) {
+    const ScreenVertex* q = &list.vertices()[i];
+    const Color c{q->fill[0], q->fill[1], q->fill[2], q->fill[3]};
+    if (c == red) red_.push_back(q);
+    if (c == blue) blue_.push_back(q);
+    if (c == green) green_.push_back(q);
+  }
+  ASSERT_EQ(red_.size(), 1u);
+  EXPECT_TRUE(blue_.empty());
+  ASSERT_EQ(green_.size(), 1u);
+  float x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (int k = 0; k < 6; ++k) {
+    x0 = std::min(x0, red_[0][k].x), x1 = std::max(x1, red_[0][k].x);
+    y0 = std::min(y0, red_[0][k].y), y1 = std::max(y1, red_[0][k].y);
+  }
+  // Centred 20 right of and 10 above the middle; the quad has a few pixels of edge round it.
+  EXPECT_NEAR((x0 + x1) / 2, 260, 0.01);
+  EXPECT_NEAR((y0 + y1) / 2, 150, 0.01);
+  EXPECT_GT(x1 - x0, y1 - y0 + 60) << "turned a quarter: wide, not tall";
+  for (const auto* q : {red_[0], green_[0]}) {
+    EXPECT_FLOAT_EQ(q->clip[0], 144);
+    EXPECT_FLOAT_EQ(q->clip[1], 114);
+    EXPECT_FLOAT_EQ(q->clip[2], 336);
+    EXPECT_FLOAT_EQ(q->clip[3], 206);
+  }
 }
 
 TEST_F(DrawListTest, ControlsShowTheirStateAToggleItsKnobAndAFocusedFieldItsCaret) {
