@@ -1,9 +1,12 @@
-// The HUD's minimap in a real window: as the player drives level 1, the vehicle's icon moves over the
-// map and the goal's icon lies the way to the farm gate. Found in the screenshots by their colours.
+// The HUD's minimap in a real window: as the player drives level 1, the vehicle's icon moves along the
+// roads of the map and the goal's icon lies the way to the farm gate, at the end of its road. Found
+// in the screenshots by their colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/desktop/shot.h"
 #include "tests/support/run_binary.h"
@@ -19,6 +22,9 @@ bool playerIcon(Shot::Px p) {  // the vehicle's blue disc
 }
 bool goalIcon(Shot::Px p) {  // the yellow pin
   return p.r > 220 && p.g > 160 && p.b < 110;
+}
+bool road(Shot::Px p) {  // the map's light roads, not the icons' white rims
+  return std::abs(p.r - 237) < 10 && std::abs(p.g - 227) < 10 && std::abs(p.b - 204) < 12;
 }
 
 struct Spot {
@@ -38,6 +44,43 @@ Spot centre(const Shot& s, bool (*pred)(Shot::Px)) {
   return c;
 }
 
+int count(const Shot& s, bool (*pred)(Shot::Px)) {
+  int n = 0;
+  for (int y = kMapY0; y < kMapY1; ++y)
+    for (int x = kMapX0; x < kMapX1; ++x) n += pred(s.at(x, y));
+  return n;
+}
+
+// The directions (in eighths of a turn, 0 east, counted anticlockwise) in which road shows just
+// outside an icon of this radius: where the road under it comes out.
+std::vector<int> roadsOut(const Shot& s, const Spot& at, double radius) {
+  std::vector<int> out;
+  for (int eighth = 0; eighth < 8; ++eighth) {
+    int hits = 0;
+    for (double a = (eighth - 0.5) * 45; a < (eighth + 0.5) * 45; a += 3)
+      for (double d = radius + 2; d < radius + 14; d += 1) {
+        const double t = a * 3.14159265358979 / 180;
+        const int x = static_cast<int>(std::lround(at.x + d * std::cos(t)));
+        const int y = static_cast<int>(std::lround(at.y - d * std::sin(t)));
+        if (x >= kMapX0 && x < kMapX1 && y >= kMapY0 && y < kMapY1 && road(s.at(x, y))) ++hits;
+      }
+    if (hits >= 3) out.push_back(eighth);
+  }
+  return out;
+}
+// Whether road comes out on two opposite sides (the icon sits on the road, not beside it).
+bool through(const std::vector<int>& sides) {
+  for (int a : sides)
+    for (int b : sides)
+      if ((b - a + 8) % 8 >= 3 && (b - a + 8) % 8 <= 5) return true;
+  return false;
+}
+std::string list(const std::vector<int>& sides) {
+  std::string t;
+  for (int e : sides) t += std::to_string(e * 45) + " ";
+  return t;
+}
+
 // The angle in degrees between the screen vector from the vehicle's icon to the goal's (y down) and
 // the world vector from the car to the goal (x east, z north).
 double offBy(const Spot& me, const Spot& goal, double dx, double dz) {
@@ -46,7 +89,7 @@ double offBy(const Spot& me, const Spot& goal, double dx, double dz) {
   return d > 180 ? 360 - d : d;
 }
 
-TEST(MinimapInWindowTest, DrivingMovesTheVehiclesIconAndTheGoalsIconPointsAtTheGoal) {
+TEST(MinimapInWindowTest, DrivingMovesTheVehiclesIconAlongTheMapsRoadsAndTheGoalsIconPointsAtTheGoal) {
   ScratchDir dir;
   auto shot = [&](const char* name) {
     return R"({"screenshot": ")" + (dir.path() / name).string() + R"("})";
@@ -78,6 +121,17 @@ TEST(MinimapInWindowTest, DrivingMovesTheVehiclesIconAndTheGoalsIconPointsAtTheG
     const double dx = -262 - p[0].get<double>(), dz = -205 - p[2].get<double>();
     EXPECT_LT(offBy(k ? meB : meA, k ? goalB : goalA, dx, dz), 12) << "shot " << k;
   }
+  // The map shows its roads, and the vehicle's icon sits on one: on Main Street at the start (it
+  // comes out south, behind the heading mark's north), on the Farm Lane (east and west) once driven
+  // west along it.
+  for (const Shot* s : {&a, &b}) EXPECT_GT(count(*s, road), 800);
+  const auto startSides = roadsOut(a, meA, 15), laneSides = roadsOut(b, meB, 15);
+  EXPECT_TRUE(std::count(startSides.begin(), startSides.end(), 6)) << "south: " << list(startSides);
+  EXPECT_TRUE(through(laneSides)) << list(laneSides);
+  EXPECT_TRUE(std::count(laneSides.begin(), laneSides.end(), 4)) << "west: " << list(laneSides);
+  // The farm gate's pin stands at the end of the West Lane, which runs north from it.
+  const auto goalSides = roadsOut(a, goalA, 20);
+  EXPECT_TRUE(std::count(goalSides.begin(), goalSides.end(), 2)) << list(goalSides);
 }
 
 }  // namespace
