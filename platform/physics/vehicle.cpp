@@ -855,6 +855,7 @@ void SteeringWheel::update() {
 
 void ChaseCamera::onEnable() {
   implOf(Physics::of(app())).cameras.push_back(this);
+  framed_ = {};
 }
 
 void ChaseCamera::onDisable() {
@@ -868,7 +869,10 @@ void ChaseCamera::follow(double dt) {
   back.y = 0;
   back = length(back) > 1e-4f ? normalized(back) : Vec3::forward();
   const Vec3 want = t->position() - back * distance + Vec3::up() * height;
-  const float k = damping > 0 ? 1.0f - std::exp(-damping * static_cast<float>(dt)) : 1.0f;
+  const bool fresh = framed_.get() != t || length(t->position() - framedAt_) > kJump;
+  framed_ = t->ref();
+  framedAt_ = t->position();
+  const float k = damping > 0 && !fresh ? 1.0f - std::exp(-damping * static_cast<float>(dt)) : 1.0f;
   object().setPosition(lerp(object().position(), want, k));
   object().lookAt(t->position() + Vec3::up() * lookHeight);
 }

@@ -185,6 +185,9 @@ class SteeringWheel : public Component, public PointerHandler {
 };
 
 // Follows a vehicle from behind and above, looking at it. With no vehicle it stays where it is.
+// It catches up with a vehicle that drives on, but frames at once a vehicle it has not followed
+// yet (its first frame, a new target, switched back on) or one that jumped (a reset): the first
+// frame of play already shows the vehicle from behind.
 class ChaseCamera : public Component {
  public:
   static void describe(TypeBuilder<ChaseCamera>& t);
@@ -205,6 +208,13 @@ class ChaseCamera : public Component {
     float height, distance, damping;
   };
   std::vector<Replaced> replaced;
+
+  // Metres a target may move between two frames and still be caught up with.
+  static constexpr float kJump = 25;
+
+ private:
+  ObjectRef framed_;  // the target it last followed
+  Vec3 framedAt_;     // where that target was then
 };
 
 // Settings for a chase camera, applied when this component is enabled. They last while it is:

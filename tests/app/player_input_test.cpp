@@ -205,6 +205,33 @@ TEST_F(PlayerInputTest, CSwitchesBetweenTheChaseViewAndTheFarViewOfTheLevel) {
   EXPECT_EQ(view(), "FarView");
 }
 
+// The frame right after OK already shows the level's own vehicle from behind and above, as the
+// frames of play after it do, not from where the camera stood under the panel.
+TEST_F(PlayerInputTest, TheFirstFrameOfPlayFramesEachVehicleFromBehind) {
+  const struct {
+    int level;
+    const char* vehicle;
+  } cases[] = {{1, "PlayerCar"}, {11, "PlayerBike"}, {12, "Ship"}, {13, "ice cram cycle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    open(2, c.level);
+    ASSERT_EQ(focus(), "OkButton");
+    tap("Return");  // and one frame of play
+    GameObject& camera = object("DRVMainCamera");
+    const ChaseCamera& chase = *camera.getComponent<ChaseCamera>();
+    ASSERT_NE(chase.target.get(), nullptr);
+    const GameObject& vehicle = *chase.target.get();
+    EXPECT_EQ(vehicle.name(), c.vehicle);
+    Vec3 ahead = vehicle.forward();
+    ahead.y = 0;
+    ahead = normalized(ahead);
+    const Vec3 off = camera.position() - vehicle.position();
+    EXPECT_NEAR(dot(off, ahead), -chase.distance, 0.5f) << "behind the vehicle";
+    EXPECT_NEAR(off.y, chase.height, 0.5f) << "above it";
+    EXPECT_LT(length(off - ahead * dot(off, ahead) - Vec3::up() * off.y), 0.5f) << "right behind it";
+    EXPECT_GT(dot(camera.forward(), ahead), 0.8f) << "looking the way it faces";
+  }
+}
 TEST_F(PlayerInputTest, UnknownKeysDoNothingAndARepeatedDownIsOneDown) {
   startLevel(1);
   done_.clear();

@@ -186,6 +186,33 @@ TEST(Vehicles, TheChaseCameraFollowsUntilItsVehicleIsCleared) {
   EXPECT_EQ(camObj.position(), at);
 }
 
+// With damping it catches up with a vehicle that drives on, and frames at once a new one or one put
+// back far away (a reset).
+TEST(Vehicles, TheChaseCameraCatchesUpWithADrivingVehicleAndJumpsToAReset) {
+  PhysicsWorld w;
+  GameObject& car = w.world().create("Car");
+  GameObject& other = w.world().create("Other");
+  other.setLocalPosition({-40, 0, 0});
+  GameObject& camObj = w.world().create("ChaseCam");
+  camObj.setLocalPosition({100, 30, 100});
+  auto& cam = camObj.addComponent<ChaseCamera>();
+  cam.target = car.ref();
+  const auto behind = [&](const GameObject& o) { return o.position() + Vec3{0, cam.height, -cam.distance}; };
+  w.frames(1);
+  EXPECT_LT(length(camObj.position() - behind(car)), 1e-3f) << "the first frame frames the car";
+  car.setPosition({0, 0, 2});  // driven on
+  w.frames(1);
+  EXPECT_GT(length(camObj.position() - behind(car)), 1.0f) << "catching up";
+  w.frames(120);
+  EXPECT_LT(length(camObj.position() - behind(car)), 0.05f) << "caught up";
+  car.setPosition({0, 0, 200});  // reset far back along the road
+  w.frames(1);
+  EXPECT_LT(length(camObj.position() - behind(car)), 1e-3f);
+  cam.target = other.ref();
+  w.frames(1);
+  EXPECT_LT(length(camObj.position() - behind(other)), 1e-3f) << "a new vehicle is framed at once";
+}
+
 // Courses switched on at the scene's start and off again by the level that is played: each
 // course's camera settings last while it is on, whatever order they go off in.
 TEST(Vehicles, ACourseSwitchedOffGivesTheChaseCameraBackWhatItHad) {
