@@ -1,5 +1,8 @@
 #include "app/input_bindings.h"
 
+#include "core/game_manager.h"
+#include "core/level_table.h"
+#include "platform/engine/world.h"
 #include "platform/physics/vehicle.h"
 
 namespace mr::game {
@@ -22,6 +25,18 @@ bool buttonMode(App& app) {
   return !wheelMode(app);
 }
 
+// The reset button puts the level's own vehicle back on its wheels: the help names it.
+std::string resetWhat(App& app) {
+  const levels::Level* l = levels::level(GameManager::Instance().i_CurrentLevel);
+  const GameObject* v = l ? app.world().find(l->vehicle) : nullptr;
+  if (!v) return "Reset the vehicle";
+  if (v->getComponent<Motorbike>()) return "Reset the motorbike";
+  if (const CarController* c = v->getComponent<CarController>())
+    return c->boat ? "Reset the ship" : "Reset the car";
+  if (v->getComponent(std::string("CapsuleManController1"))) return "Reset the tricycle";
+  return "Reset the vehicle";
+}
+
 // One row of the table. `value` is a lever row's direction or a wheel key's turn; `keys` and
 // `pad` are the help's names for the inputs when they are not their own.
 struct Row {
@@ -32,6 +47,7 @@ struct Row {
   float value = 0;
   Mode mode = Mode::Any;
   std::string keys = {}, pad = {};
+  std::string (*shownAs)(App&) = nullptr;
 };
 
 // In the order they are tried: the first row whose control a finger could reach acts.
@@ -58,7 +74,7 @@ const std::vector<Row>& rows() {
       {K::Hold,       {"Space", "Pad X"},                        {"Handbrake"},                          "Handbrake"},
       {K::Hold,       {"Left Shift", "Right Shift", "Pad Right Shoulder"}, {"Shift"},                    "Boost"},
       // The buttons of play, each on its own key (the focus ring leaves them alone).
-      {K::Press,      {"R", "Pad Y"},                            {"refresh"},                            "Reset the car"},
+      {K::Press,      {"R", "Pad Y"},                            {"refresh"},                            "Reset the vehicle", 0, Mode::Any, "", "", resetWhat},
       {K::Press,      {"C", "Pad Left Shoulder"},                {"CameraButton"},                       "Camera"},
       // The stick that steers, pressed, changes how it steers. The D-pad has nothing to focus
       // while driving, so its up takes the offer of extra time on the HUD's top row; the farmer
@@ -96,6 +112,7 @@ BindingTable inputBindings() {
     b.padLabel = r.pad;
     if (r.mode == Mode::Wheel) b.when = wheelMode;
     if (r.mode == Mode::Buttons) b.when = buttonMode;
+    if (r.shownAs) b.shownAs = r.shownAs;
     t.bindings.push_back(std::move(b));
   }
   t.focusFirst = {"SkipButton", "OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",

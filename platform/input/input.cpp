@@ -449,9 +449,10 @@ std::vector<HelpLine> PlayerInput::help() {
   helpShown_ = false;
   std::vector<HelpLine> lines;
   auto add = [&](const InputBinding& b) {
-    auto it = std::find_if(lines.begin(), lines.end(), [&](const HelpLine& l) { return l.what == b.what; });
+    const std::string what = b.shownAs ? b.shownAs(app_) : b.what;
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const HelpLine& l) { return l.what == what; });
     if (it == lines.end()) {
-      lines.push_back({"", "", b.what});
+      lines.push_back({"", "", what});
       it = lines.end() - 1;
     }
     for (const std::string& input : b.inputs) {

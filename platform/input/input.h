@@ -52,7 +52,9 @@ struct InputBinding {
   float value = 0;                   // the wheel's turn for a key (a stick gives its own), the step's
   std::vector<float> stops;          // a slider's positions, in order
   std::string what;                  // for the help: "Gas", "Pause"; bindings with one text share a line
-  std::string keysLabel, padLabel;   // the help's names for the inputs, when not their own
+  // When set, the help's text for the screen on view in place of `what` (the vehicle it resets).
+  std::function<std::string(App&)> shownAs;
+  std::string keysLabel, padLabel;  // the help's names for the inputs, when not their own
   // When set, the binding acts only while this holds (the car's steering-wheel mode).
   std::function<bool(App&)> when;
 };

@@ -354,6 +354,11 @@ TEST_F(PlayerInputTest, TheHelpOfEachVehicleNamesItsKeysAndPadButtons) {
       {12, 0, "Steer right", "Right / D", "Left stick", "The farmer waves"},
       {13, 0, "The farmer waves", "F", "RB", "Boost"},
       {13, 0, "Gas / forward", "Up / W", "RT", "Brake / reverse"},
+      // R resets the level's own vehicle, and the help says which.
+      {1, 0, "Reset the car", "R", "Y", "Reset the vehicle"},
+      {11, 0, "Reset the motorbike", "R", "Y", "Reset the car"},
+      {12, 0, "Reset the ship", "R", "Y", "Reset the car"},
+      {13, 0, "Reset the tricycle", "R", "Y", "Reset the car"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + ": " + c.what);
