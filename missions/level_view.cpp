@@ -93,6 +93,8 @@ constexpr Color kLayerColours[] = {
     {0.78f, 0.62f, 0.40f, 1},  // tracks
     {0.93f, 0.89f, 0.80f, 1},  // roads
 };
+constexpr Color kRoadEdgeColour{0.22f, 0.27f, 0.21f, 1};
+constexpr float kRoadEdge = 1.2f;  // pixels each side
 
 }  // namespace
 
@@ -130,13 +132,12 @@ void Minimap::drawPlan() {
   GameObject* o = plan.get();
   auto* list = o ? o->getComponent<ShapeList>() : nullptr;
   if (!list) return;
-  if (!collected_) {
-    if (const GameObject* g = ground.get()) pieces_ = mapPieces(*g);
-    collected_ = true;
-  }
+  // Read again at each new frame: a stage may have switched a part of the ground on or off.
+  pieces_.clear();
+  if (const GameObject* g = ground.get()) pieces_ = mapPieces(*g);
   list->shapes.clear();
-  list->shapes.reserve(pieces_.size());
-  for (const MapPiece& p : pieces_) {
+  list->shapes.reserve(pieces_.size() * 2);
+  const auto drawn = [&](const MapPiece& p) {
     ListedShape s;
     s.centre = onPlan(p.centre.x, p.centre.y);
     s.size = {p.size.x * pixelsPerMetre_, p.size.y * pixelsPerMetre_};
@@ -154,7 +155,26 @@ void Minimap::drawPlan() {
         across = least;
       }
     }
-    list->shapes.push_back(s);
+    return s;
+  };
+  const auto isWay = [](const MapPiece& p) {
+    return p.layer == MapLayer::Track || p.layer == MapLayer::Road;
+  };
+  bool cased = false;
+  for (const MapPiece& p : pieces_) {
+    // Under the first road or track, a dark edge for every one of them (so that a road shows on sand
+    // as on grass, and the junctions stay clean), all before the first of them is filled.
+    if (isWay(p) && !cased) {
+      cased = true;
+      for (const MapPiece& q : pieces_) {
+        if (!isWay(q)) continue;
+        ListedShape edge = drawn(q);
+        edge.size = {edge.size.x + 2 * kRoadEdge, edge.size.y + 2 * kRoadEdge};
+        edge.color = kRoadEdgeColour;
+        list->shapes.push_back(edge);
+      }
+    }
+    list->shapes.push_back(drawn(p));
   }
 }
 

@@ -80,7 +80,6 @@ class Minimap : public Component {
   float centreX_ = 0, centreZ_ = 0;
   float pixelsPerMetre_ = 1;
   std::vector<MapPiece> pieces_;
-  bool collected_ = false;
 };
 
 // On a camera that shows the level: each frame it stands `distance` metres behind the level's

@@ -173,11 +173,15 @@ TEST(MapPlan, TheVehiclesIconSitsOnItsRoadAndTheGoalsOnItsOwnAsTheWorldsRoadsAre
   const auto& plan = s.component<ShapeList>("MapPlan");
   const auto& map = s.component<Minimap>("map");
   const std::vector<MapPiece> pieces = mapPieces(s.object("World"));
-  ASSERT_EQ(plan.shapes.size(), pieces.size());
-  // The roads of the world are all there, drawn last, so nothing covers them.
+  // The roads of the world are all there, drawn last, so nothing covers them; each road and track
+  // with a dark edge under it.
   const auto roads =
       std::count_if(pieces.begin(), pieces.end(), [](auto& p) { return p.layer == MapLayer::Road; });
+  const auto tracks =
+      std::count_if(pieces.begin(), pieces.end(), [](auto& p) { return p.layer == MapLayer::Track; });
   EXPECT_GT(roads, 20);
+  EXPECT_GT(tracks, 5);
+  ASSERT_EQ(plan.shapes.size(), pieces.size() + static_cast<std::size_t>(roads + tracks));
   const ListedShape& road = plan.shapes.back();
   ASSERT_EQ(pieces.back().layer, MapLayer::Road);
   // A road piece is drawn where the icons place the same world point.
