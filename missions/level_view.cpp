@@ -178,6 +178,16 @@ void Minimap::drawPlan() {
   }
 }
 
+void Minimap::showVehicle(const GameObject& vehicle) {
+  GameObject* icon = player.get();
+  auto* sprite = icon ? icon->getComponent<Sprite>() : nullptr;
+  if (!sprite) return;
+  if (!playerSprite_) playerSprite_ = sprite->sprite;
+  sprite->sprite = *playerSprite_;
+  for (std::size_t i = 0; i < vehicles.size() && i < vehicleSprites.size(); ++i)
+    if (vehicles[i] == vehicle.name()) sprite->sprite = vehicleSprites[i];
+}
+
 Vec2 Minimap::toMap(const Vec3& world) const {
   const Vec2 half = halfSize();
   Vec2 p = onPlan(world.x, world.z);
@@ -199,6 +209,7 @@ void Minimap::update() {
     stage_ = gm.count;
     goal_ = goal->ref();
     chooseFrame(at, goal->position());
+    showVehicle(*vehicle);
   }
   const Vec2 me = toMap(at);
   if (AnchoredRect* r = rectOf(player)) r->anchoredPosition = me;
@@ -222,6 +233,8 @@ void Minimap::describe(TypeBuilder<Minimap>& t) {
       .field("icons", &Minimap::icons)
       .field("ground", &Minimap::ground)
       .field("plan", &Minimap::plan)
+      .field("vehicles", &Minimap::vehicles)
+      .field("vehicleSprites", &Minimap::vehicleSprites)
       .field("roadWidth", &Minimap::roadWidth)
       .field("border", &Minimap::border)
       .field("minimumSpan", &Minimap::minimumSpan)

@@ -3,6 +3,7 @@
 // current stage's goal) and the cameras that show the level in its cut-scenes and behind its result
 // dialogs.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,10 @@ class Minimap : public Component {
   std::vector<ObjectRef> icons;
   ObjectRef ground;
   ObjectRef plan;
+  // The vehicle's icon shows what is driven: the sprite of `vehicleSprites` for the vehicle of the
+  // same place in `vehicles`, its own sprite for any other.
+  std::vector<std::string> vehicles;
+  std::vector<std::string> vehicleSprites;
   float border = 20;        // pixels kept free at the map's edges
   float minimumSpan = 120;  // metres: the frame never shows less than this across
   float headingLead = 18;   // pixels from the vehicle's icon to its heading mark
@@ -72,6 +77,7 @@ class Minimap : public Component {
  private:
   void chooseFrame(const Vec3& from, const Vec3& to);
   void drawPlan();
+  void showVehicle(const GameObject& vehicle);
   Vec2 halfSize() const;
   int level_ = 0;
   int stage_ = 0;
@@ -80,6 +86,7 @@ class Minimap : public Component {
   float centreX_ = 0, centreZ_ = 0;
   float pixelsPerMetre_ = 1;
   std::vector<MapPiece> pieces_;
+  std::optional<std::string> playerSprite_;  // the vehicle icon's own sprite, once it is changed
 };
 
 // On a camera that shows the level: each frame it stands `distance` metres behind the level's

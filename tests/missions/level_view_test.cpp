@@ -86,13 +86,16 @@ TEST(Minimap, EachStageOfAStagedLevelPointsAtItsOwnStop) {
   }
 }
 
-TEST(Minimap, TheBonusLevelsShowTheirGoalToo) {
+TEST(Minimap, TheBonusLevelsShowTheirGoalTooAndTheVehicleTheyAreDrivenIn) {
+  const char* icons[] = {"map_player_bike", "map_player_ship", "map_player_cycle", "map_player",
+                         "map_player"};
   for (int n = 11; n <= 15; ++n) {
     SCOPED_TRACE(n);
     GameplayScene s(n);
     s.frames(2);
     EXPECT_TRUE(s.object("MapIcon" + std::to_string(n)).activeInHierarchy());
     EXPECT_NE(levelGoal(s.world(), n, 1), nullptr);
+    EXPECT_EQ(s.component<Sprite>("MapPlayer").sprite, icons[n - 11]);
   }
 }
 
