@@ -1284,9 +1284,13 @@ def add_minimap(s):
     s.add_child("HUD/map", obj("MapPlayer", comps=[
         {"type": "Sprite", "fields": {"sprite": "map_player"}},
         {"type": "AnchoredRect", "fields": {"size": [30, 30]}}]))
-    s.add_component("HUD/map", {"type": "Minimap", "fields": {
+    # the map's other fields (its plan of the ground, the vehicles' icons) stay as the scene has them
+    fields = next((dict(c.get("fields", {})) for c in s.find("HUD/map")[-1].get("components", [])
+                   if c["type"] == "Minimap"), {})
+    fields.update({
         "player": {"ref": "HUD/map/MapPlayer"}, "heading": {"ref": "HUD/map/MapHeading"},
-        "icons": [{"ref": "HUD/map/MapIcon%d" % n} for n in range(1, 16)]}})
+        "icons": [{"ref": "HUD/map/MapIcon%d" % n} for n in range(1, 16)]})
+    s.add_component("HUD/map", {"type": "Minimap", "fields": fields})
 
 
 def add_level_cameras(s):
