@@ -156,12 +156,15 @@ SLOPE = math.tan(math.radians(11.0))
 
 
 class Hill:
-    """A raised flat hilltop with one ramp down to the ground."""
+    """A raised flat hilltop with one ramp down to the ground, on one side, at `at` along that side
+    (its middle when left out), `width` wide, at `slope` degrees (the drivable 11 when left out)."""
 
-    def __init__(self, name, x0, x1, z0, z1, top, ramp_side):
+    def __init__(self, name, x0, x1, z0, z1, top, ramp_side, at=None, width=9.0, slope=None):
         self.name, self.x0, self.x1, self.z0, self.z1, self.top = name, x0, x1, z0, z1, top
-        cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-        run = top / SLOPE
+        self.ramp_width = width
+        cx = (x0 + x1) / 2 if at is None else at
+        cz = (z0 + z1) / 2 if at is None else at
+        run = top / (SLOPE if slope is None else math.tan(math.radians(slope)))
         # the ramp's top edge on the hill and its foot on the ground
         if ramp_side == "south":
             self.ramp = ((cx, top, z0), (cx, 0.0, z0 - run))
@@ -175,27 +178,35 @@ class Hill:
     def contains(self, x, z):
         return self.x0 <= x <= self.x1 and self.z0 <= z <= self.z1
 
-    def ramp_height(self, x, z, width=9.0):
+    def ramp_height(self, x, z):
         (ax, ay, az), (bx, by, bz) = self.ramp
         dx, dz = bx - ax, bz - az
         length = math.hypot(dx, dz)
         t = ((x - ax) * dx + (z - az) * dz) / (length * length)
         side = abs((x - ax) * dz - (z - az) * dx) / length
-        if 0 <= t <= 1 and side <= width / 2:
+        if 0 <= t <= 1 and side <= self.ramp_width / 2:
             return ay + (by - ay) * t
         return None
 
 
 # Hilltops under the level start poses that sit above the ground (each a little under its pose).
+# Each start faces its way down: full gas from the start drives along the course. The lookout's
+# ramp runs south in front of level 5's start, past the water tower; the water tower's top runs
+# north ahead of level 10's start to its ramp east; the park gate's short ramp north is in front of
+# levels 6 and 9, down to the river road.
 HILLS = [
     Hill("HillFarm", 61, 111, 42, 84, 27.85, "south"),  # levels 2 and 4
     Hill("MillHill", 186, 219, 60, 98, 23.45, "south"),  # level 3
-    Hill("Lookout", 230, 258, 142, 176, 25.55, "east"),  # level 5
-    Hill("WaterTower", 236, 272, 104, 140, 14.8, "east"),  # level 10
+    Hill("Lookout", 230, 249, 148, 176, 25.55, "south", at=239.8),  # level 5
+    Hill("WaterTower", 250, 272, 104, 190, 14.8, "east", at=178),  # level 10
     Hill("Depot", 268, 288, 78, 100, 4.5, "north"),  # level 8
-    Hill("ParkGate", 240, 290, 218, 262, 6.43, "east"),  # levels 6 and 9
+    Hill("ParkGate", 240, 290, 218, 246, 6.43, "north", at=258, width=16, slope=16.3),  # levels 6 and 9
 ]
-
+# The river road along the south bank, from the bay lane past the east bridge to the park: the park
+# gate's ramp comes down onto it. A low wall stands between it and the water.
+RIVER_ROAD_Z = 271.0
+# The painted way on a hilltop to its ramp, where it is not straight from the hill's middle.
+TOP_ROADS = {"Lookout": [(239.8, 170)], "WaterTower": [(256.2, 108), (256.2, 178)], "ParkGate": [(262, 232)]}
 
 def ground(x, z):
     """The height of the drivable ground at (x, z)."""
@@ -393,13 +404,14 @@ SOUTH_ROADS = [
     ("ParkRoad", (224, 200), (480, 200)),
     ("ParkEast", (480, 200), (480, 262)),
     ("ParkNorth", (323, 262), (480, 262)),
-    ("ParkGateLink", (323, 241), (323, 262)),
+    ("ParkGateLink", (323, 241), (323, RIVER_ROAD_Z)),
+    ("RiverRoad", (180, RIVER_ROAD_Z), (323, RIVER_ROAD_Z)),
     ("ParkGateSouth", (323, 241), (323, 200)),
     ("HillFarmLink", (86, -92), (86, -120)),
     ("MillLink", (202.5, -55), (202.5, -60)),
     ("MillLinkEast", (202.5, -60), (224, -60)),
-    ("LookoutLink", (367, 160), (480, 160)),
-    ("TowerLink", (352, 122), (352, -120)),
+    ("LookoutLane", (239.8, 17), (239.8, -70)),
+    ("TowerLink", (352, 178), (352, -120)),
     ("DepotLink", (278, 124), (278, 200)),
     # the dairy's back yard, off Farm Lane (level 2's goal)
     ("DairyYard", (-55, 220), (-55, 192)),
@@ -407,7 +419,7 @@ SOUTH_ROADS = [
     ("OldLane", (86, -120), (86, -160)),
     # the bay lane by the mill, west of the East Road (level 9's bays)
     ("BayLink", (180, 200), (224, 200)),
-    ("BayLane", (180, 200), (180, -50)),
+    ("BayLane", (180, RIVER_ROAD_Z), (180, -50)),
 ]
 NORTH_ROADS = [
     ("NorthBank", (-182, 320), (300, 320)),
@@ -425,13 +437,19 @@ def build_roads():
         kids.append(road(name, a, b))
     # the ramps are roads too
     for h in HILLS:
-        kids.append(road(h.name + "Top", (h.ramp[0][0], h.ramp[0][2]), ((h.x0 + h.x1) / 2, (h.z0 + h.z1) / 2), 8))
+        way = TOP_ROADS.get(h.name, [((h.x0 + h.x1) / 2, (h.z0 + h.z1) / 2)]) + [(h.ramp[0][0], h.ramp[0][2])]
+        for i in range(len(way) - 1):
+            kids.append(road(h.name + "Top" + ("" if i == 0 else str(i)), way[i], way[i + 1], 8))
+    # the river road's wall, open at the east bridge
+    for name, x0, x1 in (("RiverWallWest", 176, 219), ("RiverWallEast", 229, 327)):
+        kids.append(box(name, "Rock", ((x0 + x1) / 2, 0.45, RIVER_Z[0] - 2), (x1 - x0, 0.9, 0.6), collide=True))
     return group("Roads", kids)
 
 
-def hill_walls(h, height=0.9, gap=10.0):
+def hill_walls(h, height=0.9):
     """A low stone wall round a hilltop, open where its ramp starts."""
     walls = []
+    gap = h.ramp_width + 1
     rx, _, rz = h.ramp[0]
     edges = {"S": ((h.x0, h.z0), (h.x1, h.z0)), "N": ((h.x0, h.z1), (h.x1, h.z1)),
              "W": ((h.x0, h.z0), (h.x0, h.z1)), "E": ((h.x1, h.z0), (h.x1, h.z1))}
@@ -466,7 +484,7 @@ def build_land():
     kids.append(incline("SouthBankEdge", "Sand", (SEA_X, SOUTH_TOP, RIVER_Z[0] - 0.01), (SEA_X, BED_Y, RIVER_Z[0] + 4), 2, collide=False))
     for h in HILLS:
         kids.append(slab(h.name, "Grass", h.x0, h.x1, h.z0, h.z1, h.top, h.top + 1))
-        kids.append(incline(h.name + "Ramp", "Road", h.ramp[0], h.ramp[1], 9))
+        kids.append(incline(h.name + "Ramp", "Road", h.ramp[0], h.ramp[1], h.ramp_width))
         kids.extend(hill_walls(h))
     for b in BRIDGES:
         kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
@@ -555,7 +573,7 @@ def build_countryside():
         trees.append(prop("tree", "SouthTree%d" % i, x, -132, 1.0, i % 2 == 0))
         i += 1
     for z in range(-100, 270, 35):
-        trees.append(prop("tree", "EastTree%d" % i, 236, z, 1.0))
+        trees.append(prop("tree", "EastTree%d" % i, 232, z, 1.0))
         i += 1
     for x in range(-160, 300, 45):
         trees.append(prop("tree", "BankTree%d" % i, x, 330, 0.9, True))
@@ -976,6 +994,7 @@ def at(x, z, up=1.0):
 # mission objects go. The walkthroughs drive the same route.
 
 CAR_START = (0.0, 190.0, 0.0)  # the scene pose of the milk van: the dairy yard, facing north
+LANE5, BAYS5 = 239.8, (-8.0, -50.0)  # level 5's bays down the lookout lane
 
 
 def goal_volume(size=(10, 4, 3)):
@@ -1049,17 +1068,18 @@ def lay_out_courses(s):
     s.place("Level4/Chase4/Enemy4_1", at(100, -150, 1))
     s.place("Level4/Chase4/Enemy4_2", at(150, -150, 1))
 
-    # ---- level 5: lookout -> ramp east -> two bays on the Lookout Link
-    s5a = at(410, 160, 1)
-    s5b = at(452, 160, 1)
+    # ---- level 5: lookout -> ramp south, straight ahead of the start -> two bays down the lookout lane
+    s5a = at(LANE5, BAYS5[0], 1)
+    s5b = at(LANE5, BAYS5[1], 1)
     s.move_root_keeping_children("Level5", [s5a[0], s5a[1] - 1, s5a[2]])
     s.place("Level5/Parking5/Spot5_2", s5a, (0, 45, 0))
     s.place("Level5/Parking5/Spot5_3", s5b, (0, 45, 0))
-    s.place("Level5/Parking5/ParkCam5_2", at(410, 160, 30), (90, 0, 0))
-    s.place("Level5/Parking5/ParkCam5_3", at(452, 160, 30), (90, 0, 0))
-    s.place("Level5/Parking5/ParkAnim5_5", at(410, 166, 0.5))
-    s.place("Level5/Parking5/ParkAnim5_6", at(452, 166, 0.5))
-    s.place("Level5/TrafficCar", at(431, 153.5, 1))
+    s.place("Level5/Parking5/ParkCam5_2", at(LANE5, BAYS5[0], 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkCam5_3", at(LANE5, BAYS5[1], 30), (90, 0, 0))
+    s.place("Level5/Parking5/ParkAnim5_5", at(LANE5 + 6, BAYS5[0], 0.5))
+    s.place("Level5/Parking5/ParkAnim5_6", at(LANE5 + 6, BAYS5[1], 0.5))
+    # a van stopped at the kerb between the bays
+    s.place("Level5/TrafficCar", at(LANE5 + 6.5, (BAYS5[0] + BAYS5[1]) / 2, 1))
     s.place("Level5/OnFoot5/Man5", at(460, 140, 1))
     s.place("Level5/OnFoot5/Collider5", at(470, 120, 1))
     for i, (x, z) in enumerate([(400, 100), (450, 100), (450, 60), (400, 60)]):
@@ -1070,14 +1090,14 @@ def lay_out_courses(s):
     s.place("Level5/Chase5/Enemy5_3", at(450, 60, 1))
     s.place("Level5/BarrelTruck5/BarrelTruck", at(420, 40, 1.5))
 
-    # ---- level 6: park gate -> ramp west -> East Road -> Park Road -> round the park to the finish
-    fin6 = at(350, 200, 1.5)
+    # ---- level 6: park gate -> ramp north -> the river road east -> across the park, past the barrier to the finish
+    fin6 = at(480, 212, 1.5)
     s.move_root_keeping_children("Level6", [fin6[0], fin6[1] - 1.5, fin6[2]])
-    s.place("Level6/Finish Line", fin6, (0, 90, 0))
+    s.place("Level6/Finish Line", fin6, (0, 0, 0))
     s.place("Level6/wining4", at(400, 224, 1.5))
     s.place("Level6/Collider6", at(440, 224, 1.5))
     s.place("Level6/Barrier", at(480, 232, 1))
-    s.place("Level6/Crowd", at(320, 272, 0))
+    s.place("Level6/Crowd", at(494, 212, 0))
     s.place("Level6/OnFoot6/Man6", at(420, 250, 1))
 
     # ---- level 7: dairy -> village bridge -> north bank (stop) -> north lane -> finish
@@ -1095,6 +1115,9 @@ def lay_out_courses(s):
         else:
             x, z = -170, 330 + (i - 10) * 6.5
         s.place("Level7/Rings7/Ring%d" % (i + 1), at(x, z, 3), (0, 90 if i < 10 else 0, 0))
+        # the trail's arrow k, shown once ring k is passed, hangs over the ring after it
+        s.place("Level7/Rings7/Trail/TrailArrow%d" % i, at(x, z, 6.5))
+    s.place("Level7/Rings7/Trail/TrailArrow25", [fin7[0], fin7[1] + 5, fin7[2]])
     for i, (x, z) in enumerate([(60, 360), (110, 360), (110, 410), (60, 410)]):
         if _has(s, "Level7/Chase7/EnemyRoute/P%d" % i):
             s.place("Level7/Chase7/EnemyRoute/P%d" % i, at(x, z, 0))
@@ -1118,8 +1141,8 @@ def lay_out_courses(s):
     for k, (x, z) in enumerate([(400, -40), (450, -40), (450, -90), (400, -90)]):
         s.place("Level8/Chase8/Enemy8_%d" % (k + 1), at(x, z, 1))
 
-    # ---- level 9: park gate -> ramp west -> three bays down the East Road
-    # (the bays are on the lane west of the mill hill, off the East Road that levels 3 and 8 take)
+    # ---- level 9: park gate -> ramp north -> the river road west -> three bays down the bay lane
+    # (the lane west of the mill hill, off the East Road that levels 3 and 8 take)
     for name, (x, z) in (("Spot9_2", (180, 170)), ("Spot9_3", (180, 60)), ("Spot9_4", (180, -40))):
         s.place("Level9/Parking9/" + name, at(x, z, 1), (0, 0, 0))
     for name, (x, z) in (("ParkCam9_2", (180, 170)), ("ParkCam9_3", (180, 60)), ("ParkCam9_4", (180, -40))):
@@ -1127,7 +1150,7 @@ def lay_out_courses(s):
     for name, (x, z) in (("ParkAnim9_5", (174, 170)), ("ParkAnim9_6", (174, 60)), ("ParkAnim9_7", (174, -40))):
         s.place("Level9/Parking9/" + name, at(x, z, 0.5))
     s.place("Level9/Route9/Collider13", at(180, -40, 1))
-    s.place("Level9/Model_Trucks_Flatbed", at(240, 110, 2))
+    s.place("Level9/Model_Trucks_Flatbed", at(192, 130, 2))
     # the other truck hunts the player from the far end of South Road
     s.place("Level9/AICar", at(-200, -120, 1), (0, 90, 0))
 
@@ -1444,10 +1467,11 @@ WIN = {
         ap(["wining2"], 10, 20, 1)],
     4: park([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -118.4), xz(58, -118.2), xz(-10, -117.8)],
             (-30, -117), (-20, -117.8), 2) + park([xz(-70, -117.8)], (-90, -117), (-80, -117.8)),
-    5: park([xz(240, 152), xz(250, 152), xz(258, 160), xz(390, 160)], (410, 160), (400, 160), 2)
-    + park([], (452, 160), (442, 160)),
-    6: [ap([xz(262, 250), xz(276, 250), xz(286, 241), xz(474, 241), xz(480, 235), xz(480, 206), xz(474, 200),
-            xz(365, 200)], 12, 70), ap(["Finish Line"], 12, 20, 1)],
+    5: park([xz(LANE5, 140), xz(LANE5, BAYS5[0] + 20)], (LANE5, BAYS5[0]), (LANE5, BAYS5[0] + 10), 2)
+    + park([], (LANE5, BAYS5[1]), (LANE5, BAYS5[1] + 10)),
+    6: [ap([xz(260, 252), xz(258, 264), xz(264, RIVER_ROAD_Z), xz(317, RIVER_ROAD_Z), xz(323, 265), xz(323, 247),
+            xz(329, 241), xz(474, 241), xz(480, 235), xz(480, 222)], 12, 70),
+        ap(["Finish Line"], 12, 20, 1)],
     # the second delivery brings the village's level back on, with the stage's stop markers
     7: stop_at([xz(0, 272), xz(0, 306), xz(-6, 320), xz(-50, 320)], "Collider4", 2,
                before=[{"inactive": "Level2"}, {"active": "Finish Line"}],
@@ -1465,10 +1489,10 @@ WIN = {
                      {"active": "Stop7"}])
     + [ap([xz(216, 320)], 8, 20), ap([xz(-50, 320)], 16, 50), ap(["Collider8"], 8, 20, 1),
        {"input": {"brake": 0, "handbrake": True}}],
-    9: park([xz(262, 250), xz(276, 250), xz(286, 241), xz(316, 241), xz(323, 234), xz(323, 206), xz(317, 200),
-              xz(190, 200), xz(181, 193), xz(180, 186)], (180, 170), (180, 180), 2)
+    9: park([xz(260, 252), xz(258, 264), xz(252, RIVER_ROAD_Z), xz(186, RIVER_ROAD_Z), xz(180, 265), xz(180, 186)],
+             (180, 170), (180, 180), 2)
     + park([xz(180, 85)], (180, 60), (180, 70), 3) + park([xz(180, -15)], (180, -40), (180, -30)),
-    10: [ap([xz(257, 132), xz(265, 133), xz(272, 122), xz(344, 122), xz(352, 115), xz(352, -114), xz(346, -120),
+    10: [ap([xz(256.2, 150), xz(256.2, 170), xz(264, 178), xz(344, 178), xz(352, 170), xz(352, -114), xz(346, -120),
              xz(115, -120)], 12, 100), ap(["wining5"], 10, 20)],
     14: [ap([xz(-660, 100), xz(-680, 80), xz(-680, -180), xz(-660, -200), xz(-470, -200), xz(-450, -180)], 13, 100),
          ap([xz(-450, -125)], 8, 20), {"input": {"throttle": 0.5, "steer": 0}}],
@@ -1482,7 +1506,7 @@ LOSE = {
             xz(226.5, 100)], 12, 60), {"input": {"throttle": 0.5, "steer": 0}}],
     4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(86, -126)], 12, 60),
         {"input": {"throttle": 0.5, "steer": 0}}],
-    5: [ap([xz(240, 152), xz(250, 152), xz(258, 160), xz(395, 160), xz(412, 154), xz(422, 153.5)], 12, 40),
+    5: [ap([xz(LANE5, 140), xz(LANE5, BAYS5[0] - 6), xz(LANE5 + 3, BAYS5[0] - 14)], 12, 40),
         {"input": {"throttle": 0.5, "steer": 0}}],
 }
 HAZARD = {3: "a crash into the roadblock", 4: "the closed road", 5: "a crash into the traffic",

@@ -1,5 +1,6 @@
-// The player's car driven nose first into a wall (level 5's hilltop edge, straight ahead of its
-// start): it stops there upright, and holding the brake backs it away, so a player is never stuck.
+// The player's car driven nose first into a wall (the low wall round the lookout's hilltop, the van
+// turned to face it): it stops there upright, and holding the brake backs it away, so a player is
+// never stuck.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,11 @@ TEST(AgainstAWall, TheBrakeBacksTheCarAwayFromIt) {
   PlayedLevel p(5);
   GameObject& van = p.object("PlayerCar");
   const CarController& car = *van.getComponent<CarController>();
+  // Setting up: the van on the hilltop, turned away from its ramp towards the north wall 11 m ahead.
+  van.setPosition({239.8f, 27, 165});
+  van.setRotation(Quat::euler({0, 0, 0}));
+  ASSERT_TRUE(placeOnGround(van));
+  p.seconds(1);
   const float heading = headingOf(van);
   p.hold("Gas");
   p.seconds(5);

@@ -61,5 +61,34 @@ TEST(LevelStart, FiveSecondsOfFullThrottleFromTheStartPoseGoForward) {
   }
 }
 
+// A player who presses the gas at the start of a car level drives along its course: four seconds of
+// full throttle without steering take the milk van a good way down the road or the ramp ahead,
+// still gathering speed (it hit nothing), where a wall across the way stops it within three.
+// Level 3's start faces the mill hill's east edge, the way down is its ramp south behind the van.
+TEST(LevelStart, FullGasFromACarLevelsStartDrivesDownTheWayAhead) {
+  for (int level : {1, 2, 4, 5, 6, 7, 8, 9, 10, 14, 15}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    test::ScratchDir dir;
+    const char* dump = R"({"dump": {"object": "PlayerCar"}})";
+    const test::RunResult r =
+        test::runScript(dir, R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": )" +
+                                 std::to_string(level) +
+                                 R"(}, "steps": [{"frames": 1}, {"press": "OkButton"}, {"seconds": 1}, )" +
+                                 dump + R"(, {"input": {"throttle": 1, "steer": 0}}, {"seconds": 4}, )" +
+                                 dump + R"(, {"expect": {"game_manager": {"gameover": false}}}]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<json> d;
+    for (const json& l : r.lines("dump")) d.push_back(l["data"]);
+    ASSERT_EQ(d.size(), 2u);
+    const float heading = d[0]["rotation"][1].get<float>() * kDegToRad;
+    const Vec3 moved = vec(d[1]["position"]) - vec(d[0]["position"]);
+    EXPECT_GT(moved.x * std::sin(heading) + moved.z * std::cos(heading), 24);
+    for (const json& comp : d[1]["components"])
+      if (comp["type"] == "RigidBody") {
+        EXPECT_GT(length(vec(comp["fields"]["velocity"])), 12) << "it hit something";
+      }
+  }
+}
+
 }  // namespace
 }  // namespace mr
