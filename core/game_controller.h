@@ -77,6 +77,10 @@ class GameController : public Component {
   void ShowTimeOver();
   void ShowGameOverDialog();
   void ShowLevelOverDialog();
+  // The HUD's buttons of play (camera, steering mode, reset) go once the level is won or lost,
+  // and come back when a stage of it goes on: nothing moves the vehicle or the view under a result.
+  void hidePlayButtons();
+  void showPlayButtons();
   // The win cut-scene of levels 1 to 10, then DialogTimer.
   void ShowAnimation();
   // Completion calls of the dialog slides: the first dialog of the scene freezes the game.

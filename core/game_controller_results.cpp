@@ -67,9 +67,36 @@ void GameController::hidePauseDialog() {
     PauseDialog->setActive(false);
 }
 
+namespace {
+constexpr const char* kPlayButtonNames[] = {"refresh", "CameraButton"};
+}
+
+void GameController::hidePlayButtons() {
+  auto hide = [](GameObject& o) {
+    collapse(o);
+    setButtonEnabled(o, false);
+  };
+  for (const char* name : kPlayButtonNames)
+    if (GameObject* o = world().find(name)) hide(*o);
+  for (ObjectRef* mode : {&SteeringButton, &ControllerButton})
+    if (GameObject* o = mode->get()) hide(*o);
+}
+
+void GameController::showPlayButtons() {
+  auto show = [](GameObject& o) {
+    restore(o);
+    setButtonEnabled(o, true);
+  };
+  for (const char* name : kPlayButtonNames)
+    if (GameObject* o = world().find(name)) show(*o);
+  for (ObjectRef* mode : {&SteeringButton, &ControllerButton})
+    if (GameObject* o = mode->get()) show(*o);
+}
+
 void GameController::ShowLevelCompleteDialog() {
   GameManager& gm = GameManager::Instance();
   hidePauseDialog();
+  hidePlayButtons();
   collapse(*DRV_Main);
   if (!win && !gm.b_IsGameOver) {
     cue(SoundsLocation::LevelComplete);
@@ -138,6 +165,7 @@ void GameController::showFailure(Failure kind) {
   const bool first = !shown;
   shown = true;
   PauseDialog->setActive(false);
+  hidePlayButtons();
   app().device().setMultiTouch(false);
   if (first) cue(SoundsLocation::LevelFail);
 

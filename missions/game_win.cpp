@@ -202,6 +202,7 @@ void GameWin::earlyEnd() {
   requireField(gm.go_Level7, "GameManager", "go_Level7").setActive(false);
   collapseControls(controls, *this);
   hidePauseButton(world());
+  hidePlayButtons();
 }
 
 void GameWin::hide() {

@@ -250,6 +250,7 @@ void damager::hidecontrols() {
   setDrawn(requireObject(w, "TimerText"), false);
   setDrawn(requireObject(w, "TimerBg"), false);
   collapseControls(controls, *this);
+  hidePlayButtons();
 }
 
 void damager::wait() {

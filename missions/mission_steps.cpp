@@ -74,6 +74,10 @@ void hidePauseButton(World& world) {
   setButtonEnabled(pause, false);
 }
 
+void hidePlayButtons() {
+  startedController().hidePlayButtons();
+}
+
 void hideHud(GameObject& bar, const std::vector<ObjectRef>& controls, const Component& owner) {
   World& world = owner.world();
   collapseResultButtons();
@@ -82,6 +86,7 @@ void hideHud(GameObject& bar, const std::vector<ObjectRef>& controls, const Comp
   setDrawn(requireObject(world, "TimerText"), false);
   setDrawn(requireObject(world, "TimerBg"), false);
   hidePauseButton(world);
+  hidePlayButtons();
 }
 
 void claimWin(const Component& from, RigidBody* freeze) {

@@ -40,6 +40,8 @@ void hidePauseButton(World& world);
 
 // The HUD hide: result buttons collapsed, `bar` deactivated, controls[0..3] collapsed, the clock
 // and the pause button no longer drawn, the pause button deaf.
+// The HUD's camera, steering-mode and reset buttons go once a goal or a failure decides the level.
+void hidePlayButtons();
 void hideHud(GameObject& bar, const std::vector<ObjectRef>& controls, const Component& owner);
 
 // The win claim: the result buttons collapsed, `freeze` (when given) made kinematic, then level

@@ -274,6 +274,7 @@ void checkDistance::hide() {
   requireField(map, typeName(), "map").setActive(false);
   for (int k = 0; k < 3; ++k) collapse(requireEntry(controls, k, typeName(), "controls"));
   setHudShown(world(), false);
+  hidePlayButtons();
   stageRow();
 }
 
@@ -299,6 +300,7 @@ void checkDistance::unhide() {
   requireField(map, typeName(), "map").setActive(true);
   for (int k = 0; k < 3; ++k) restore(requireEntry(controls, k, typeName(), "controls"));
   setHudShown(world(), true);
+  controller.showPlayButtons();
   requireComponent<RigidBody>(requireField(player, typeName(), "player"), "rigid body").setKinematic(false);
 }
 

@@ -156,6 +156,46 @@ TEST_F(PlayerInputTest, EscapePausesAndResumesAndPausedControlsTakeNoKeys) {
   EXPECT_FALSE(object("PauseDialog").activeSelf());
 }
 
+// Between a win (or a loss) and its dialog the HUD's camera, steering-mode and reset buttons are
+// gone: neither their keys nor a finger reach them; the dialog's own buttons work once it is in.
+TEST_F(PlayerInputTest, OnceALevelIsDecidedItsPlayButtonsTakeNoPressUntilTheDialog) {
+  const struct {
+    const char* how;
+    const char* dialog;
+  } cases[] = {{"won", "LevelCompleteDialog"}, {"time over", "TimeOverDialog"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    startLevel(1);
+    GameManager& gm = GameManager::Instance();
+    // Set-up: the van put down at the goal, or the clock at its last second.
+    if (std::string(c.how) == "won") {
+      object("PlayerCar").setPosition(object("wining").position());
+      for (int i = 0; i < 30 && !gm.gamewin; ++i) frames(1);
+      ASSERT_TRUE(gm.gamewin);
+    } else {
+      gm.f_Munites = 0;
+      gm.f_Seconds = 1;
+      for (int i = 0; i < 120 && !gm.time; ++i) frames(1);
+      ASSERT_TRUE(gm.time);
+    }
+    frames(2);
+    ASSERT_FALSE(object(c.dialog).activeInHierarchy() &&
+                 UiInput::of(*app_).whyNotReachable(object(c.dialog)).empty())
+        << "the dialog has not come in yet";
+    for (const char* name : {"refresh", "CameraButton", "SteeringButton"})
+      EXPECT_FALSE(UiInput::of(*app_).whyNotReachable(object(name)).empty()) << name << " can be pressed";
+    done_.clear();
+    const bool wheel = object("PlayerCar").getComponent<CarController>()->steeringWheel;
+    for (const char* key : {"R", "C", "M"}) tap(key);
+    EXPECT_EQ(std::count(done_.begin(), done_.end(), InputDone::Press), 0) << "a key pressed a button";
+    EXPECT_EQ(object("PlayerCar").getComponent<CarController>()->steeringWheel, wheel);
+    // The dialog comes in and its buttons answer.
+    GameObject& replay = *object(c.dialog).findChild("ReplayBtn");
+    for (int i = 0; i < 600 && UiInput::of(*app_).whyNotReachable(replay) != ""; ++i) frames(1);
+    EXPECT_EQ(UiInput::of(*app_).whyNotReachable(replay), "");
+  }
+}
+
 TEST_F(PlayerInputTest, InPlayEnterAndThePadsAPressNothingAndTheRingLeavesTheHudAlone) {
   startLevel(1);
   done_.clear();
