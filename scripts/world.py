@@ -153,6 +153,8 @@ WATER_Y = -4.2
 BED_Y = -7.0
 SEA_X = -300.0  # the sea lies west of this, north of the river's line
 SLOPE = math.tan(math.radians(11.0))
+RAIL_HEIGHT = 1.1  # a bridge's parapet over its deck
+GROUND_DEPTH = 12.0  # the south land reaches down past the river bed: its edge is the river's bank
 
 
 class Hill:
@@ -477,7 +479,8 @@ def build_land():
     kids.append(slab("NorthBank", "Meadow", SEA_X, 1000, RIVER_Z[1], 1000, NORTH_TOP, 4))
     kids.append(slab("RiverBed", "Sand", SEA_X, 1000, RIVER_Z[0], RIVER_Z[1], BED_Y, 2))
     # the harbour and the sea are shallow: their floor lies just under the water
-    kids.append(slab("SeaBed", "Sand", -1000, SEA_X, RIVER_Z[0], 1000, WATER_Y - 0.6, 2))
+    # (deep enough to close the step down to the river bed where the river meets the sea)
+    kids.append(slab("SeaBed", "Sand", -1000, SEA_X, RIVER_Z[0], 1000, WATER_Y - 0.6, WATER_Y - 0.6 - BED_Y + 2))
     kids.append(no_road(flowing(box("River", "Water", ((SEA_X + 1000) / 2, WATER_Y, sum(RIVER_Z) / 2), (1000 - SEA_X, 0.05, RIVER_Z[1] - RIVER_Z[0])), 0.12), BED_Y))
     kids.append(no_road(flowing(box("Sea", "Water", ((-1000 + SEA_X) / 2, WATER_Y, (RIVER_Z[0] + 1000) / 2), (1000 + SEA_X, 0.05, 1000 - RIVER_Z[0])), 0.03), WATER_Y - 0.6))
     # banks: a sloped edge down to the water on both sides
@@ -488,10 +491,15 @@ def build_land():
         kids.extend(hill_walls(h))
     for b in BRIDGES:
         kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
+        # parapets from the deck up, over the water and the north bank's edge: nothing slips under
+        # them; they start at the south bank's edge, where the deck comes out of the ground, so the
+        # river road passes the bridge's foot
+        z0, z1 = RIVER_Z[0] - 1, b.b[2]
         for side in (-1, 1):
+            x = b.x + side * (b.width / 2 + 0.2)
             kids.append(incline(b.name + ("RailW" if side < 0 else "RailE"), "Metal",
-                                (b.x + side * (b.width / 2), b.a[1] + 1.0, b.a[2]),
-                                (b.x + side * (b.width / 2), b.b[1] + 1.0, b.b[2]), 0.3, 0.3, collide=True))
+                                (x, b.height(b.x, z0) + RAIL_HEIGHT, z0), (x, b.height(b.x, z1) + RAIL_HEIGHT, z1),
+                                0.4, RAIL_HEIGHT + 0.3, collide=True))
     return group("Land", kids)
 
 
@@ -1342,11 +1350,13 @@ def main():
     s.set_root(build_world())
     # the south land: the river cuts the ground slab at z = 280
     g = s.roots["Ground"]
-    g["position"] = r([0, -0.5, (-1000 + RIVER_Z[0]) / 2])
     for c in g["components"]:
         if c["type"] == "BoxCollider":
             c.pop("fields", None)
-    g["scale"] = r([2000, 1, 1000 + RIVER_Z[0]])
+    # the south land is solid down past the river bed, so its edge along the river and the sea is a
+    # bank from the water down: a vehicle in the water cannot drive under the land
+    g["position"] = r([0, -GROUND_DEPTH / 2, (-1000 + RIVER_Z[0]) / 2])
+    g["scale"] = r([2000, GROUND_DEPTH, 1000 + RIVER_Z[0]])
     g["components"] = [c for c in g["components"] if c["type"] != "WorldEdge"]
     if not any(c["type"] == "MeshRenderer" for c in g["components"]):
         g["components"].append({"type": "MeshRenderer", "fields": {"shape": "box", "materials": [mat("Grass")]}})
