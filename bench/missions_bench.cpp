@@ -1,6 +1,7 @@
 // What the route and chase scripts cost in the game's gameplay scene: one parking test, one turn of
 // the guide arrow (two finds by name and a look-at), one ram of an enemy, and a whole frame of a
-// parking level with the car waiting next to its spot.
+// parking level with the car waiting next to its spot; and the minimap's plan of the ground, read from
+// the world and laid on the map's frame when a stage begins.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "missions/chase.h"
+#include "missions/level_view.h"
 #include "missions/route.h"
 #include "platform/engine/app.h"
 #include "platform/engine/registry.h"
@@ -45,6 +47,42 @@ void BM_ParkingTest(benchmark::State& state) {
   for (auto _ : state) spot.update();
 }
 BENCHMARK(BM_ParkingTest)->Unit(benchmark::kNanosecond);
+
+void BM_MapPiecesOfTheGround(benchmark::State& state) {
+  Level l(1);
+  const GameObject& ground = l.named("World");
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    const auto p = mapPieces(ground);
+    pieces = p.size();
+    benchmark::DoNotOptimize(p.data());
+  }
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_MapPiecesOfTheGround)->Unit(benchmark::kMicrosecond);
+
+// A minimap update that finds a new stage (level 8's deliveries, one stop and the next in turn): its
+// frame chosen, the ground read and the plan drawn again.
+void BM_MinimapNewStage(benchmark::State& state) {
+  Level l(8);
+  Minimap& map = *l.named("map").getComponent<Minimap>();
+  int stage = 1;
+  for (auto _ : state) {
+    GameManager::Instance().count = stage;
+    stage = 3 - stage;
+    map.update();
+  }
+}
+BENCHMARK(BM_MinimapNewStage)->Unit(benchmark::kMicrosecond);
+
+// The same update within a stage: the icons moved only.
+void BM_MinimapSameStage(benchmark::State& state) {
+  Level l(8);
+  Minimap& map = *l.named("map").getComponent<Minimap>();
+  map.update();
+  for (auto _ : state) map.update();
+}
+BENCHMARK(BM_MinimapSameStage)->Unit(benchmark::kNanosecond);
 
 void BM_GuideArrowTurn(benchmark::State& state) {
   Level l(8);
