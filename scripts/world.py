@@ -1324,6 +1324,42 @@ def add_minimap(s):
     s.add_component("HUD/map", {"type": "Minimap", "fields": fields})
 
 
+def label_enemy_bars(s):
+    """A chase level's enemy health bars stand in a row on a panel of their own under the clock: a
+    car, "enemy" (or "enemies"), then one bar an enemy. The bars keep their names: the chase fills
+    them."""
+    top = [0.5, 1]
+    for root in list(s.roots.values()):
+        if not root["name"].startswith("Level"):
+            continue
+        for chase in root.get("children", []):
+            if not chase["name"].startswith("Chase"):
+                continue
+            bars = next((c for c in chase.get("children", []) if c["name"] == "EnemyBars"), None)
+            if bars is None:
+                continue
+            kids = [c for c in bars.get("children", []) if c["name"] not in ("EnemyPanel", "EnemyLabel")]
+            n = len(kids)
+            width = 158 + n * 46
+            left = -width / 2
+            y = -254  # under the clock and the extra-time offer that comes below it
+            panel = obj("EnemyPanel", comps=[
+                {"type": "Sprite", "fields": {"sprite": "hud_enemy"}},
+                {"type": "AnchoredRect", "fields": {"anchorMin": top, "anchorMax": top,
+                                                    "anchoredPosition": [0, y], "size": [width, 44]}}])
+            label = obj("EnemyLabel", comps=[
+                {"type": "TextLabel", "fields": {"text": "enemy" if n == 1 else "enemies", "fontSize": 20,
+                                                 "bold": True, "wrap": False, "color": [1, 1, 1, 1]}},
+                {"type": "AnchoredRect", "fields": {"anchorMin": top, "anchorMax": top,
+                                                    "anchoredPosition": [left + 96, y], "size": [104, 30]}}])
+            for i, bar in enumerate(kids):
+                bar.pop("position", None)
+                rect = next(c for c in bar["components"] if c["type"] == "AnchoredRect")["fields"]
+                rect.update({"anchorMin": top, "anchorMax": top, "anchoredPosition": [left + 169 + i * 46, y],
+                             "size": [38, 14]})
+            bars["children"] = [panel, label] + kids
+
+
 def add_level_cameras(s):
     """The cut-scene cameras look at the level's vehicle wherever the level is played, and a camera of
     its own shows the level behind the result dialogs."""
@@ -1365,6 +1401,7 @@ def main():
     add_result_labels(s)
     add_briefing(s)
     add_minimap(s)
+    label_enemy_bars(s)
     add_level_cameras(s)
     add_bonus_way(s)
     dress_vehicles(s)

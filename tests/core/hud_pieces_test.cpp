@@ -132,6 +132,7 @@ TEST(HudPiecesTest, TheControlsOnViewNeverOverlap) {
                                           "CameraButton",
                                           "WatchVideoBtn",
                                           "TimerBg",
+                                          "EnemyPanel",
                                           "indicate",
                                           "map",
                                           "ta",
