@@ -53,6 +53,14 @@ void textfield::Play() {
     app().scenes().load(2);
     return;
   }
+  refuse();
+}
+
+void textfield::TooLong() {
+  refuse();
+}
+
+void textfield::refuse() {
   text1->color = Color{1, 0, 0, 1};
   callLater("wait", 5.0);
 }
@@ -71,7 +79,8 @@ void textfield::describe(TypeBuilder<textfield>& t) {
       .field("text1", &textfield::text1)
       .method("Play", &textfield::Play)
       .method("menu", &textfield::menu)
-      .method("wait", &textfield::wait);
+      .method("wait", &textfield::wait)
+      .method("TooLong", &textfield::TooLong);
 }
 
 // ---------------------------------------------------------------- Ranking_list

@@ -46,12 +46,18 @@ class textfield : public Component {
 
   Ref<TextInput> name;   // where the player types
   ObjectRef okbutton;    // hidden once a name is accepted
-  Ref<TextLabel> text1;  // the prompt, red after an empty entry
+  Ref<TextLabel> text1;  // the prompt, red after an empty entry or one too long
 
   void Play();
   void menu();
   void wait();
+  // Bound to the name field's limit: typing past it is refused as an empty name is, the prompt
+  // red for five seconds.
+  void TooLong();
   static void describe(TypeBuilder<textfield>& t);
+
+ private:
+  void refuse();
 };
 
 using NameTable = std::array<std::optional<std::string>, 8>;

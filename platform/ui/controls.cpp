@@ -60,9 +60,12 @@ std::string cut(const std::string& text, int limit) {
 
 void TextInput::setText(const std::string& text) {
   std::string next = cut(text, characterLimit);
-  if (next == text_) return;
-  text_ = std::move(next);
-  fireBindings(onValueChanged, *this, "onValueChanged", text_);
+  const bool wasCut = next.size() < text.size();
+  if (next != text_) {
+    text_ = std::move(next);
+    fireBindings(onValueChanged, *this, "onValueChanged", text_);
+  }
+  if (wasCut) fireBindings(onLimitReached, *this, "onLimitReached");
 }
 
 void TextInput::describe(TypeBuilder<TextInput>& t) {
@@ -70,7 +73,8 @@ void TextInput::describe(TypeBuilder<TextInput>& t) {
       .field("characterLimit", &TextInput::characterLimit)
       .field("interactable", &TextInput::interactable)
       .field("onValueChanged", &TextInput::onValueChanged)
-      .field("onEndEdit", &TextInput::onEndEdit);
+      .field("onEndEdit", &TextInput::onEndEdit)
+      .field("onLimitReached", &TextInput::onLimitReached);
 }
 
 void PointerEvents::describe(TypeBuilder<PointerEvents>& t) {

@@ -92,9 +92,11 @@ class TextInput : public Component, public PointerHandler {
   bool interactable = true;
   std::vector<Binding> onValueChanged;
   std::vector<Binding> onEndEdit;
+  std::vector<Binding> onLimitReached;  // typed text went past characterLimit and was cut
 
   const std::string& text() const { return text_; }
-  // Cut to characterLimit characters; fires onValueChanged with the text when it changes.
+  // Cut to characterLimit characters; fires onValueChanged with the text when it changes, and
+  // onLimitReached when some of it was cut.
   void setText(const std::string& text);
   void setTextWithoutNotify(const std::string& text) { text_ = text; }
   // The player finished typing: fires onEndEdit with the text.

@@ -1,6 +1,7 @@
-// The name screen and the leaderboard in their scenes: an empty name turns the prompt red for five
-// seconds of game time and loads nothing; any other name is stored exactly as typed, and survives
-// a restart; the board's rows follow the shared name table, unset and empty entries apart.
+// The name screen and the leaderboard in their scenes: an empty name, or a key typed past the
+// field's forty characters, turns the prompt red for five seconds of game time and loads nothing;
+// any other name is stored exactly as typed, and survives a restart; the board's rows follow the
+// shared name table, unset and empty entries apart.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,28 @@ TEST(NameScreenTest, ANameIsStoredExactlyAsTypedAndThePlayBegins) {
     EXPECT_EQ(again->getString("USER_NAME"), name);
     EXPECT_EQ(again->entries().size(), 1u);
   }
+}
+
+// The name field takes 40 characters: a key typed past them is refused as an empty name is, the
+// prompt red for five seconds, and the 40 stay as they were.
+TEST(NameScreenTest, TypingPastTheFortyCharactersTurnsThePromptRedAndKeepsTheName) {
+  FrontendGame g("PlayerName");
+  g.frames(30);  // the name panel slides in from the left first
+  UiInput& ui = UiInput::of(g.app());
+  ASSERT_EQ(g.press("NameInput"), "");  // the field takes the keys
+  const std::string forty = "Ann-Marie Zoë Castellanos de la Fuente 1";
+  for (const std::string& key : {std::string("A"), std::string("nn-Marie Zoë Castellanos de la Fuente 1")})
+    ASSERT_EQ(ui.typeText(key).refused, "");
+  EXPECT_EQ(g.component<TextInput>("NameInput").text(), forty);
+  EXPECT_TRUE(isBlack(promptColour(g))) << "forty characters are a name";
+  ASSERT_EQ(ui.typeText("x").refused, "");
+  EXPECT_EQ(g.component<TextInput>("NameInput").text(), forty);
+  EXPECT_TRUE(isRed(promptColour(g))) << "the forty-first is refused";
+  g.seconds(5.1);
+  EXPECT_TRUE(isBlack(promptColour(g)));
+  // The forty are the name.
+  ASSERT_EQ(g.press("OkName"), "");
+  EXPECT_EQ(g.app().store().getString("USER_NAME"), forty);
 }
 
 TEST(NameScreenTest, MenuGoesBack) {
