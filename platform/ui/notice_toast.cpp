@@ -14,8 +14,14 @@ std::size_t characters(const std::string& text) {
       text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// The bold face's letters are about this wide for their size, spaces and capitals taken together.
-constexpr float kLetterWidth = 0.56f;
+// The bold face's letters are about this wide for their size, spaces and capitals taken together
+// (a little more than the average, so that wrapping at spaces never needs a line more).
+constexpr float kLetterWidth = 0.6f;
+
+// The warning sign takes the box's left end, about as wide as the box is high; the text the rest.
+Box textBox(const Box& r) {
+  return {r.x0 + r.height() * 0.9f, r.y0, r.x1 - NoticeToast::kHeight * 0.3f, r.y1};
+}
 
 }  // namespace
 
@@ -59,9 +65,16 @@ Box NoticeToast::rect(const UiLayout& layout) const {
   if (shown().empty()) return {};
   const Vec2 canvas = layout.canvasSize();
   const float text = static_cast<float>(characters(text_)) * kTextSize * kLetterWidth;
-  const float width = std::clamp(kHeight * 1.3f + text, 360.0f, canvas.x - 2 * kMargin);
+  const float widest = std::max(360.0f, canvas.x - 2 * kCornerClearance);
+  const float width = std::clamp(kHeight * 1.3f + text, 360.0f, widest);
   const float bottom = -canvas.y / 2 + kMargin;
-  return {-width / 2, bottom, width / 2, bottom + kHeight};
+  // More lines make the box taller, and its sign wider: settle on the lines that fit.
+  Box r{-width / 2, bottom, width / 2, bottom + kHeight};
+  for (int lines = 1; lines <= 6; ++lines) {
+    r.y1 = bottom + std::max(kHeight, lines * kLineHeight + 24);
+    if (text <= lines * textBox(r).width()) break;
+  }
+  return r;
 }
 
 void NoticeToast::panels(const UiLayout& layout, std::vector<OverlayPanel>& out) const {
@@ -73,9 +86,8 @@ void NoticeToast::panels(const UiLayout& layout, std::vector<OverlayPanel>& out)
   pill.sprite = "toast";
   pill.opacity = fade;
   out.push_back(pill);
-  // The warning sign takes the pill's left end; the line the rest.
   OverlayPanel line;
-  line.rect = {r.x0 + kHeight, r.y0, r.x1 - kHeight * 0.3f, r.y1};
+  line.rect = textBox(r);
   line.text = text_;
   line.textSize = kTextSize;
   line.bold = true;

@@ -1,8 +1,9 @@
 #pragma once
-// The app's player notices ("progress could not be saved: disk full") on screen: a toast, one line
-// in a pill at the bottom centre, over every scene and dialog, for a few seconds of real time (so a
-// paused game shows it as long as a running one). It never takes the pointer: a control under it
-// is pressed as if it were not there.
+// The app's player notices ("progress could not be saved: disk full") on screen: a toast at the
+// bottom centre, between the corners where a game keeps its controls (pedals, steering), its text
+// wrapped onto as many lines as it needs, over every scene and dialog, for a few seconds of real
+// time (so a paused game shows it as long as a running one). It never takes the pointer: a control
+// under it is pressed as if it were not there.
 //
 //   NoticeToast::install(app);  // shows the store's notice from the start, and every later one
 #include <string>
@@ -15,10 +16,14 @@ class NoticeToast final : public ScreenOverlay {
  public:
   static constexpr double kShownSeconds = 5;
   static constexpr double kFadeSeconds = 0.6;  // the end of those seconds, fading out
-  // Canvas units of the pill: its height and its gap above the bottom edge.
+  // Canvas units of the box: its height with one line, its gap above the bottom edge, and the
+  // width either side kept clear for the controls in the screen's bottom corners (a 16:9 screen
+  // leaves the toast 500 units, a wider one more).
   static constexpr float kHeight = 62;
   static constexpr float kMargin = 26;
-  static constexpr float kTextSize = 26;
+  static constexpr float kCornerClearance = 390;
+  static constexpr float kTextSize = 24;
+  static constexpr float kLineHeight = 31;
 
   // Adds the toast to the app's screen, once: from then on it shows each notice as it is raised,
   // beginning with one the store raised while it opened.

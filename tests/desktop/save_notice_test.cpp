@@ -1,5 +1,6 @@
-// What a player sees when the save gives out: a one-line toast at the bottom of the window, over
-// the menu and over the level, for a few seconds, with the controls under it working as before.
+// What a player sees when the save gives out: a toast at the bottom centre of the window, between
+// the pedals and the steering, over the menu and over the level, for a few seconds, with the
+// controls under and beside it working as before.
 // The store fails for real: the save folder read-only from the start (in a mount namespace of its
 // own), or locked by another copy of the game while the music switch is flipped.
 #include <gtest/gtest.h>
@@ -22,9 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The toast's strip along the bottom of a 1280x720 window (its canvas is the screen there).
+// The lowest line of the toast at the bottom centre of a 1280x720 window (its canvas is the screen
+// there), between the controls in the bottom corners.
 constexpr double kTop = (720.0 - NoticeToast::kMargin - NoticeToast::kHeight) / 720.0;
 constexpr double kBottom = (720.0 - NoticeToast::kMargin) / 720.0;
+constexpr double kLeft = (640.0 - (640.0 - NoticeToast::kCornerClearance) * 0.8) / 1280.0;
+constexpr double kRight = 1.0 - kLeft;
 
 bool toastNavy(Shot::Px p) {
   return p.r < 75 && p.g < 80 && p.b > 55 && p.b > p.r + 15;
@@ -33,11 +37,11 @@ bool lettering(Shot::Px p) {
   return p.r > 215 && p.g > 215 && p.b > 215;
 }
 
-// The toast drawn across the middle of the bottom strip: its navy pill with white letters on it.
+// The toast drawn at the bottom centre: its navy box with white letters on it.
 void expectToast(const Shot& s, const std::string& what) {
   ASSERT_EQ(s.width, 1280) << what;
-  EXPECT_GT(s.share(0.3, kTop + 0.01, 0.7, kBottom - 0.01, toastNavy), 0.45) << what;
-  EXPECT_GT(s.share(0.3, kTop + 0.01, 0.7, kBottom - 0.01, lettering), 0.04) << what;
+  EXPECT_GT(s.share(kLeft, kTop + 0.01, kRight, kBottom - 0.01, toastNavy), 0.45) << what;
+  EXPECT_GT(s.share(kLeft, kTop - 0.05, kRight, kBottom - 0.01, lettering), 0.04) << what;
 }
 
 std::string shot(const ScratchDir& dir, const std::string& name) {
@@ -59,12 +63,12 @@ std::vector<std::string> notices(const RunResult& r) {
   return out;
 }
 
-TEST(SaveNoticeInWindow, AReadOnlySaveIsToldOverTheLevelAndThePedalUnderTheToastStillDrives) {
+TEST(SaveNoticeInWindow, AReadOnlySaveIsToldOverTheLevelBesideThePedalsAndTheyStillDrive) {
   ScratchDir dir;
   const fs::path save = dir.path() / "save";
   savedProgress(dir, save);
-  // Level 1 from its saved unlock; the brake pedal's lower part lies under the toast's right end,
-  // and a finger held there backs the car up.
+  // Level 1 from its saved unlock; the toast leaves the brake pedal beside it clear, and a finger
+  // held on the brake's lower part backs the car up.
   const auto script = dir.write("play.json", R"({"start": {"scene": "Gameplay", "level": 1}, "steps": [
     {"expect": {"prefs": {"LEVEL_2_LOCKED": 0}}},
     {"frames": 2}, {"press": "OkButton"}, {"frames": 20}, )" +
@@ -94,14 +98,15 @@ TEST(SaveNoticeInWindow, AReadOnlySaveIsToldOverTheLevelAndThePedalUnderTheToast
 
   const Shot s = load(dir.path() / "toast.png");
   expectToast(s, "over the level");
-  EXPECT_TRUE(toastNavy(s.at(1025, 663))) << "the toast covers the brake where the finger goes down";
+  EXPECT_FALSE(toastNavy(s.at(1025, 663))) << "the toast covers the brake where the finger goes down";
   const auto dumps = r.lines("dump");
   ASSERT_EQ(dumps.size(), 2u);
   const auto a = dumps[0]["data"]["position"], b = dumps[1]["data"]["position"];
   EXPECT_GT(std::hypot(b[0].get<double>() - a[0].get<double>(), b[2].get<double>() - a[2].get<double>()), 0.5)
       << "the brake held under the toast backed the car from " << a << " to " << b;
   // A few seconds later it has gone.
-  EXPECT_LT(load(dir.path() / "later.png").share(0.3, kTop + 0.01, 0.7, kBottom - 0.01, toastNavy), 0.05);
+  EXPECT_LT(load(dir.path() / "later.png").share(kLeft, kTop + 0.01, kRight, kBottom - 0.01, toastNavy),
+            0.05);
 }
 
 TEST(SaveNoticeInWindow, ASaveLockedDuringPlayIsToldInTheMenuAndStaysOverTheLevelItLoads) {

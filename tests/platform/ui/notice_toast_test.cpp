@@ -1,9 +1,11 @@
-// The toast that tells the player what went wrong with the save: shown at the bottom centre for a
-// few seconds of real time, paused game or not, and never in the way of a finger.
+// The toast that tells the player what went wrong with the save: shown at the bottom centre, clear
+// of the screen's bottom corners, for a few seconds of real time, paused game or not, and never in
+// the way of a finger.
 #include "platform/ui/notice_toast.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,13 +70,31 @@ TEST(NoticeToast, StaysAFewRealSecondsFadingAtTheEndAndALaterNoticeShowsAnew) {
   EXPECT_EQ(toast.shown(), "");
   EXPECT_TRUE(panelsOf(toast, layout).empty());
 
-  // Another notice of the app, long as the longest the store raises, in one line on the screen.
+  // Another notice of the app, long as the longest the store raises: at every shape of screen it
+  // stays between the bottom corners, on as many lines as its text needs.
   const std::string longest = "progress could not be saved: the save is in use by another copy of the game";
   t.app->notices().emit("notice", {{"text", longest}});
   EXPECT_EQ(toast.shown(), longest);
-  const Box r = toast.rect(layout);
-  EXPECT_LE(r.width(), layout.canvasSize().x - 2 * NoticeToast::kMargin);
-  EXPECT_GE(r.width(), static_cast<float>(longest.size()) * NoticeToast::kTextSize * 0.5f);
+  const struct { int width, height; } screens[] = {{1280, 720}, {1024, 768}, {2560, 1080}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    UiLayout shaped;
+    shaped.build(t.world(), s.width, s.height);
+    const Vec2 canvas = shaped.canvasSize();
+    const Box r = toast.rect(shaped);
+    EXPECT_NEAR(r.centre().x, 0, 1e-3);
+    EXPECT_GE(r.x0, -canvas.x / 2 + NoticeToast::kCornerClearance - 1e-3f);
+    EXPECT_NEAR(r.y0, -canvas.y / 2 + NoticeToast::kMargin, 1e-3);
+    const std::vector<OverlayPanel> panels = panelsOf(toast, shaped);
+    ASSERT_EQ(panels.size(), 2u);
+    const Box text = panels[1].rect;
+    const float lines = std::floor((text.height() - 20) / NoticeToast::kLineHeight);
+    EXPECT_GE(lines * text.width(), static_cast<float>(longest.size()) * NoticeToast::kTextSize * 0.56f)
+        << "the box has room for all of it";
+  }
+  UiLayout wide;
+  wide.build(t.world(), 2560, 1080);
+  EXPECT_LT(toast.rect(wide).height(), toast.rect(layout).height()) << "a wider screen needs fewer lines";
 }
 
 }  // namespace
