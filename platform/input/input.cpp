@@ -36,6 +36,12 @@ bool focusable(const GameObject& o) {
   return false;
 }
 
+// A control of any kind, enabled or not: a panel is what holds controls, not one of them.
+bool isControl(const GameObject& o) {
+  return o.getComponent<Button>() || o.getComponent<SpriteButton>() || o.getComponent<Toggle>() ||
+         o.getComponent<Slider>() || o.getComponent<TextInput>();
+}
+
 // How the help names an input: as the key or the pad's button is labelled.
 std::string helpName(const std::string& input) {
   static const std::pair<const char*, const char*> kNames[] = {
@@ -101,12 +107,59 @@ void PlayerInput::tell(InputDone done) {
 
 // ---------------------------------------------------------------- what a finger can reach
 
-bool PlayerInput::canReach(GameObject& o) {
+bool PlayerInput::onScreen(GameObject& o) {
   return !helpShown_ && ui_.whyNotReachable(o).empty();
 }
 
-GameObject* PlayerInput::reachable(const std::vector<std::string>& names) {
+bool PlayerInput::isPlayControl(const GameObject& o) const {
+  const std::vector<std::string>& play = table_.playControls;
+  return std::find(play.begin(), play.end(), o.name()) != play.end();
+}
+
+int PlayerInput::topPanel() {
+  if (topPanelHeld_) return topPanel_;
   UiInput::LayoutHold hold(ui_);
+  const std::vector<UiNode>& nodes = ui_.layout().nodes();
+  int top = -1;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    GameObject* o = nodes[i].object;
+    if (!o || !focusable(*o) || isPlayControl(*o) || !onScreen(*o)) continue;
+    for (int p = nodes[i].parent; p >= 0; p = nodes[p].parent) {
+      const UiNode& n = nodes[static_cast<std::size_t>(p)];
+      if (n.object && !isControl(*n.object) && UiLayout::isTarget(n)) {
+        top = std::max(top, p);
+        break;
+      }
+    }
+  }
+  return top;
+}
+
+bool PlayerInput::canReach(GameObject& o) {
+  if (!onScreen(o)) return false;
+  // Under the topmost panel that holds a control (a popup, a dialog), nothing takes a key, even
+  // where the panel does not reach over it: the player answers what is on top. What a finger
+  // presses on a label is the label's control, so the control's place counts.
+  UiInput::LayoutHold hold(ui_);
+  const UiLayout& layout = ui_.layout();
+  const int top = topPanel();
+  if (top < 0) return true;
+  for (GameObject* p = &o; p; p = p->parent())
+    if (const UiNode* n = layout.find(*p)) return n - layout.nodes().data() > top;
+  return true;  // nobody laid it out: nothing draws over it
+}
+
+PlayerInput::TopPanelHold::TopPanelHold(PlayerInput& in) : in_(in), hold_(in.ui_) {
+  if (in_.topPanelHeld_ == 0) in_.topPanel_ = in_.topPanel();
+  ++in_.topPanelHeld_;
+}
+
+PlayerInput::TopPanelHold::~TopPanelHold() {
+  --in_.topPanelHeld_;
+}
+
+GameObject* PlayerInput::reachable(const std::vector<std::string>& names) {
+  TopPanelHold hold(*this);
   const std::vector<UiNode>& nodes = ui_.layout().nodes();
   for (const std::string& name : names) {
     // Topmost first: of two objects of one name, the one on top is the one a finger meets.
@@ -345,12 +398,10 @@ void PlayerInput::text(const std::string& utf8) {
 // ---------------------------------------------------------------- the focus ring
 
 std::vector<GameObject*> PlayerInput::focusables() {
-  UiInput::LayoutHold hold(ui_);
+  TopPanelHold hold(*this);
   std::vector<GameObject*> out;
-  const std::vector<std::string>& play = table_.playControls;
   for (const UiNode& n : ui_.layout().nodes())
-    if (n.object && focusable(*n.object) &&
-        std::find(play.begin(), play.end(), n.object->name()) == play.end() && canReach(*n.object))
+    if (n.object && focusable(*n.object) && !isPlayControl(*n.object) && canReach(*n.object))
       out.push_back(n.object);
   return out;
 }

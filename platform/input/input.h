@@ -24,10 +24,10 @@
 #include "platform/engine/app.h"
 #include "platform/engine/object.h"
 #include "platform/math/math.h"
+#include "platform/ui/ui_input.h"
 
 namespace mr {
 
-class UiInput;
 class ScreenOverlay;
 
 enum class InputActionKind {
@@ -160,7 +160,25 @@ class PlayerInput : public Facility {
   bool act(const InputBinding& b, const std::string& input, float value, Active& active);
   void finish(const Active& a);
   GameObject* reachable(const std::vector<std::string>& names);
+  bool onScreen(GameObject& o);
   bool canReach(GameObject& o);
+  bool isPlayControl(const GameObject& o) const;
+  // The drawing-order index of the topmost panel (a picture that is no control) holding a control
+  // the ring could stop at; -1 when no control sits on a panel.
+  int topPanel();
+  // While one is alive the topmost panel is found once (with the layout held): many questions
+  // about one moment.
+  class TopPanelHold {
+   public:
+    explicit TopPanelHold(PlayerInput& in);
+    ~TopPanelHold();
+    TopPanelHold(const TopPanelHold&) = delete;
+    TopPanelHold& operator=(const TopPanelHold&) = delete;
+
+   private:
+    PlayerInput& in_;
+    UiInput::LayoutHold hold_;
+  };
   bool hold(GameObject& o);
   void letGo(GameObject& o);
   bool steer(GameObject& o, float value);
@@ -177,6 +195,8 @@ class PlayerInput : public Facility {
   std::vector<std::pair<ObjectRef, int>> holders_;      // how many inputs hold each control
   ObjectRef focus_;
   std::vector<ObjectRef> lastFocusables_;
+  int topPanel_ = -1;
+  int topPanelHeld_ = 0;
   bool mouseDown_ = false;
   bool ringShown_ = true;
   bool helpShown_ = false;

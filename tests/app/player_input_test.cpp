@@ -29,12 +29,14 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class PlayerInputTest : public ::testing::Test {
  protected:
-  void open(int scene, int level = 1) {
+  void open(int scene, int level = 1, bool firstLaunch = false) {
     registerAllTypes(types_);
     app_ = std::make_unique<App>(types_, game::appConfig(types_));
     // Past the first launch's privacy and consent panels.
-    app_->store().setInt("FIRSTTIMEOPENING", 0);
-    app_->store().setInt("ConsentSet", 1);
+    if (!firstLaunch) {
+      app_->store().setInt("FIRSTTIMEOPENING", 0);
+      app_->store().setInt("ConsentSet", 1);
+    }
     app_->store().setInt("FIRSTTIME", 0);  // and the first start's tutorial
     GameManager::Instance().i_CurrentLevel = level;
     input_ = &PlayerInput::install(*app_, game::inputBindings());
@@ -58,6 +60,18 @@ class PlayerInputTest : public ::testing::Test {
     return *o;
   }
   PedalButton& pedal(const std::string& name) { return *object(name).getComponent<PedalButton>(); }
+  // The mouse on the middle of a control as it is drawn.
+  void click(const std::string& name) {
+    UiInput& ui = UiInput::of(*app_);
+    const UiNode* node = ui.layout().find(object(name));
+    ASSERT_NE(node, nullptr) << name;
+    const Vec2 at = ui.layout().screenBox(*node).centre();
+    input_->mouseMove(at);
+    input_->mouseDown(at);
+    input_->mouseUp(at);
+    frames(1);
+  }
+  bool reachable(const std::string& name) { return UiInput::of(*app_).whyNotReachable(object(name)).empty(); }
   std::string focus() {
     GameObject* f = input_->focused();
     return f ? f->name() : "";
@@ -334,6 +348,26 @@ TEST_F(PlayerInputTest, TheMainMenuFocusesPlayAndEscapeAsksWhetherToQuit) {
   tap("Escape");  // No
   seconds(3);
   EXPECT_FALSE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty());
+}
+
+TEST_F(PlayerInputTest, KeysAnswerOnlyThePopupOnTopNeverTheButtonsOfThePanelUnderIt) {
+  open(0, 1, /*firstLaunch=*/true);
+  seconds(2);
+  ASSERT_TRUE(reachable("AcceptBtn")) << "the consent question is up";
+  click("PrivacyBtn");
+  ASSERT_TRUE(reachable("PrivacyOkayBtn")) << "the privacy popup is up";
+  ASSERT_TRUE(reachable("AcceptBtn")) << "the popup leaves the question's buttons uncovered";
+  EXPECT_EQ(focus(), "PrivacyOkayBtn");
+  for (const char* key : {"Left", "Right", "Down", "Tab", "Shift+Tab"}) {
+    tap(key);
+    EXPECT_EQ(focus(), "PrivacyOkayBtn") << key << " leaves the popup";
+  }
+  tap("Return");
+  EXPECT_FALSE(object("privacyPanel").activeSelf()) << "Enter closed the popup";
+  EXPECT_FALSE(app_->store().hasKey("ConsentSet")) << "and answered nothing under it";
+  EXPECT_TRUE(reachable("AcceptBtn"));
+  // The question is on top again: its own first choice takes the ring, and Enter answers it.
+  EXPECT_EQ(focus(), "AcceptBtn");
 }
 
 TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
