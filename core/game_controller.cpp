@@ -213,8 +213,17 @@ void GameController::checking() {
   OnStartLevel();
 }
 
+// The car whose steering the HUD's mode button sets: the level's own boat while it is out, else
+// the player's car.
+CarController& GameController::steeredCar() {
+  if (const levels::Level* l = levels::level(GameManager::Instance().i_CurrentLevel))
+    if (GameObject* own = world().find(l->vehicle))
+      if (auto* boat = own->getComponent<CarController>()) return *boat;
+  return requireComponent<CarController>(*position, "car controller", {.field = "the vehicle"});
+}
+
 void GameController::ButtonControls() {
-  auto* car = &requireComponent<CarController>(*position, "car controller", {.field = "the vehicle"});
+  auto* car = &steeredCar();
   car->steeringWheel = false;
   car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(true);
@@ -222,7 +231,7 @@ void GameController::ButtonControls() {
 }
 
 void GameController::SteeringControl() {
-  auto* car = &requireComponent<CarController>(*position, "car controller", {.field = "the vehicle"});
+  auto* car = &steeredCar();
   car->steeringWheel = true;
   car->showControlSet();  // the set on view changes with the icon, on the frame of the press
   SteeringButton->setActive(false);

@@ -15,6 +15,7 @@ namespace mr {
 template <class T>
 class TypeBuilder;
 class TypeRegistry;
+class CarController;
 
 class GameController : public Component {
  public:
@@ -130,6 +131,7 @@ class GameController : public Component {
   // On a level played on the motorbike, the ship or the tricycle the car's controls are put away:
   // the ship keeps only its steering beside its own lever, the others keep none of them.
   void hideCarControlsOffTheCar();
+  CarController& steeredCar();
   void recordBestTime(int level, const char* dialogName);
   double levelStartedAt_ = -1;
   bool checkedContent_ = false;

@@ -450,6 +450,25 @@ TEST_F(PlayerInputTest, TheHelpOfEachVehicleNamesItsKeysAndPadButtons) {
   }
 }
 
+// The ship steers on the car's wheel or buttons: M (the HUD's mode button) switches the ship's own
+// set, and the arrows then turn its wheel.
+TEST_F(PlayerInputTest, OnTheShipTheModeButtonSwitchesTheShipsSteering) {
+  startLevel(12);
+  const CarController& ship = *object("Ship").getComponent<CarController>();
+  ASSERT_FALSE(ship.steeringWheel);
+  tap("M");
+  EXPECT_TRUE(ship.steeringWheel);
+  EXPECT_TRUE(object("SteeringControls").activeInHierarchy());
+  EXPECT_FALSE(object("ButtonControlsGroup").activeInHierarchy());
+  input_->inputDown("Left");
+  seconds(0.5);
+  EXPECT_LT(object("SteeringWheelControl").getComponent<SteeringWheel>()->input, -0.5f) << "the wheel turns";
+  input_->inputUp("Left");
+  tap("M");
+  EXPECT_FALSE(ship.steeringWheel);
+  EXPECT_TRUE(object("ButtonControlsGroup").activeInHierarchy());
+}
+
 TEST_F(PlayerInputTest, TheShipsLeverStepsThroughItsBands) {
   startLevel(12);
   Slider* lever = object("Lever").getComponent<Slider>();
