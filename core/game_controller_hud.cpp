@@ -134,6 +134,9 @@ void GameController::ResumeBtnUp() {
 
   app().time().setTimeScale(1);
   restore(*DRV_Main);
+  // The guide icon went with the pause and comes back with the game: without it the player would
+  // have lost the way for the rest of the level.
+  restore(*ta);
   restore(*indicate);
   restore(*SteeringButton);
   restore(*ControllerButton);

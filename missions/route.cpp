@@ -1,5 +1,6 @@
 #include "missions/route.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/game_controller.h"
@@ -400,11 +401,38 @@ void ArrowHandler::update() {
     return;
   }
   missingReported_ = false;
+  showOnly(*guide, *pointer);
   pointer->lookAt(target->position());
+  if (GameObject* shown = icon.get()) {
+    const GameObject& vehicle = guide->parent() ? *guide->parent() : *guide;
+    shown->setLocalEulerAngles({0, 0, iconTurn(vehicle.forward(), target->position() - vehicle.position())});
+  }
+}
+
+void ArrowHandler::showOnly(GameObject& guide, GameObject& pointer) {
+  for (std::size_t k = 0; k < guide.childCount(); ++k) {
+    GameObject& other = *guide.child(k);
+    const bool hide = &other != &pointer && !pointer.isChildOf(other);
+    if (hide == isCollapsed(other)) continue;
+    if (hide)
+      collapse(other);
+    else
+      restore(other);
+  }
+}
+
+float ArrowHandler::iconTurn(const Vec3& forward, const Vec3& towards) {
+  // Seen from above, with x to the right of a vehicle facing z: the target's bearing clockwise
+  // from straight ahead, which the icon shows as a turn the other way round (anticlockwise is
+  // left on the screen).
+  const float ahead = forward.x * towards.x + forward.z * towards.z;
+  const float right = forward.z * towards.x - forward.x * towards.z;
+  if (std::fabs(ahead) < 1e-6f && std::fabs(right) < 1e-6f) return 0;
+  return -std::atan2(right, ahead) * 180.0f / 3.14159265f;
 }
 
 void ArrowHandler::describe(TypeBuilder<ArrowHandler>& t) {
-  t.field("arrow", &ArrowHandler::arrow);
+  t.field("arrow", &ArrowHandler::arrow).field("icon", &ArrowHandler::icon);
 }
 
 void ArrowLookAt::update() {

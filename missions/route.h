@@ -62,16 +62,25 @@ class checkDistance : public Component {
 };
 
 // On the player's vehicle: turns the level's guide pointer at the level's target while the guide
-// arrow is active, the clock runs and the game is in the timed mission mode.
+// arrow is active, the clock runs and the game is in the timed mission mode. The HUD's round guide
+// icon turns with it: its arrow points where the target lies from the vehicle the guide rides on,
+// straight up when the target is dead ahead, to the left when it is on the left.
 class ArrowHandler : public Component {
  public:
   ObjectRef arrow;
+  ObjectRef icon;  // the HUD's guide icon; may be unset
+
+  // The icon's turn (degrees anticlockwise on the screen) for a target at `towards` from a vehicle
+  // facing `forward` (world directions; only their parts along the ground count).
+  static float iconTurn(const Vec3& forward, const Vec3& towards);
 
   void update() override;
   static void describe(TypeBuilder<ArrowHandler>& t);
 
  private:
   void rideOnLevelVehicle(GameObject& guide, int level);
+  // Only the level's own pointer is drawn; the other one stays collapsed.
+  void showOnly(GameObject& guide, GameObject& pointer);
   bool missingReported_ = false;
 };
 

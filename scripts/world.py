@@ -835,6 +835,7 @@ def guide_over_the_van(s):
         c["position"] = [0, 0, 0] if c["name"] == "1" else [0, -0.25, 0]
     s.add_child("PlayerCar", guide)
     s.set_field("Model_Truck", "ArrowHandler", "arrow", {"ref": "PlayerCar/GuideArrow"})
+    s.set_field("Model_Truck", "ArrowHandler", "icon", {"ref": "HUD/ta"})
 
 
 def collider_box(o):

@@ -237,7 +237,7 @@ TEST(GameplayHudTest, PauseFreezesTheGameAndResumeBringsBackEachControlSet) {
     EXPECT_FALSE(g.named("PauseDialog").activeSelf()) << label;
     EXPECT_TRUE(g.named("map").activeSelf()) << label;
     EXPECT_FALSE(isCollapsed(g.named("DRV_Main"))) << label;
-    EXPECT_TRUE(isCollapsed(g.named("ta"))) << label;  // nothing brings it back
+    EXPECT_FALSE(isCollapsed(g.named("ta"))) << label;  // the guide icon comes back with the game
     EXPECT_EQ(groups[0]->localScale(), c.first) << label;
     EXPECT_EQ(groups[1]->localScale(), c.second) << label;
     EXPECT_EQ(groups[2]->localScale(), c.third) << label;

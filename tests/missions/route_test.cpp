@@ -218,6 +218,64 @@ TEST(GuideArrowTest, PointsAtTheTargetOfTheLevelAndStage) {
   }
 }
 
+// The HUD's round guide icon shows where the target lies from the vehicle: its arrow (the icon's
+// own up) turned on the screen by the target's bearing from the vehicle's heading, clockwise to the
+// right; straight up when the target is dead ahead.
+TEST(GuideIconTest, PointsAtTheTargetsBearingFromTheVehiclesHeading) {
+  struct Case {
+    float heading;  // the van's yaw, degrees
+    float bearing;  // the target from the van's nose, degrees clockwise seen from above
+  };
+  const Case cases[] = {{0, 0},  {0, -90},  {0, 90},  {0, 180},   {0, -30},
+                        {90, 0}, {90, -90}, {90, 45}, {200, -60}, {-45, 135}};
+  GameplayScene s(1);
+  GameObject& icon = s.object("ta");
+  GameObject& target = s.object("Collider1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("heading " + std::to_string(c.heading) + " bearing " + std::to_string(c.bearing));
+    s.car().getComponent<RigidBody>()->setKinematic(true);
+    s.car().setEulerAngles({0, c.heading, 0});
+    const float world = (c.heading + c.bearing) * 3.14159265f / 180.0f;
+    target.setPosition(s.car().position() + Vec3{30 * std::sin(world), 0.5f, 30 * std::cos(world)});
+    s.frames(1);
+    // On the screen x is to the right and y up.
+    const Vec3 up = icon.localRotation() * Vec3{0, 1, 0};
+    const float b = c.bearing * 3.14159265f / 180.0f;
+    EXPECT_NEAR(up.x, std::sin(b), 1e-3);
+    EXPECT_NEAR(up.y, std::cos(b), 1e-3);
+    EXPECT_NEAR(up.z, 0, 1e-4);  // turned in the screen's plane only
+  }
+}
+
+TEST(GuideIconTest, ComesBackAfterAPauseAndStaysThroughAReset) {
+  GameplayScene s(1);
+  GameObject& icon = s.object("ta");
+  s.controller().PauseBtnUp();
+  s.frames(2);
+  EXPECT_TRUE(isCollapsed(icon));  // nothing of the HUD stands beside the pause dialog
+  s.controller().ResumeBtnUp();
+  s.frames(2);
+  EXPECT_FALSE(isCollapsed(icon));
+  s.controller().resetcar();
+  s.frames(2);
+  EXPECT_FALSE(isCollapsed(icon));
+  // A result takes it away again.
+  s.controller().ShowTimeOver();
+  s.frames(1);
+  EXPECT_TRUE(isCollapsed(icon));
+}
+
+// Only the level's own pointer shows over the vehicle: the other one would stand still beside it.
+TEST(GuideArrowTest, ShowsOnlyTheLevelsPointer) {
+  for (const int level : {1, 9}) {
+    GameplayScene s(level);
+    s.frames(1);
+    const bool arrow = level == 9;
+    EXPECT_EQ(isCollapsed(s.object("1")), arrow) << level;
+    EXPECT_EQ(isCollapsed(s.object("Arrow")), !arrow) << level;
+  }
+}
+
 TEST(GuideArrowTest, StandsStillOutsideTheTimedModeOrWithTheClockStopped) {
   for (int variant = 0; variant < 3; ++variant) {
     GameplayScene s(2);
