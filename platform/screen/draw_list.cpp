@@ -416,8 +416,17 @@ void ScreenBuilder::drawNode(const UiNode& node, DrawList& out) {
     style.wrap = false;
     style.size = std::min(40.0f, r.height() * 0.55f);
     const Box box{r.x0 + 18, r.y0, r.x1 - 18, r.y1};
+    // A text wider than the field scrolls left so that its end and the caret after it stay in
+    // view; the letters stop at the field's inner edges instead of running over its border.
+    const float caretRoom = 6;
+    const float overflow = layoutText(atlas_, input->text(), style, box).end.x + caretRoom - box.x1;
+    const float shift = std::max(0.0f, overflow);
+    const Vec2 a = toScreen.apply({box.x0, box.y0}), b = toScreen.apply({box.x1, box.y1});
+    const Box inside =
+        Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.intersect(own);
     Vec2 caret{box.x0, box.centre().y};
-    drawText(toScreen, box, input->text(), style, tinted({0.12f, 0.18f, 0.3f, 1}), own, out, &caret);
+    drawText(toScreen, {box.x0 - shift, box.y0, box.x1 - shift, box.y1}, input->text(), style,
+             tinted({0.12f, 0.18f, 0.3f, 1}), inside, out, &caret);
     const bool blinkOn = std::fmod(now_, 1.0) < 0.6;
     if (focused_ == &o && blinkOn) {
       ShapeStyle bar;

@@ -395,5 +395,24 @@ TEST(ScreensTest, TheNameScreenStandsInTheMiddleAtEveryShape) {
   }
 }
 
+// A name longer than the field scrolls inside it: its end and the caret stay in view at the right,
+// its start leaves at the left, and no letter runs onto the field's border.
+TEST(ScreensTest, ALongNameScrollsInsideItsField) {
+  ScratchDir dir;
+  // The field (520 x 80) stands at (640, 340): its border from x 380 to 900, its text from 398 to 882.
+  const std::string script =
+      R"({"start": {"scene": "PlayerName"}, "steps": [{"seconds": 1}, {"click_at": [640, 340]}, {"frames": 2},
+      {"typing": {"text": "Alexandra the Great Milkmaid of Dale"}}, {"frames": 2}, )" +
+      shot(dir, "long.png") + R"(, {"expect": {"field": {"object": "NameInput", "component": "TextInput",
+      "field": "text", "value": "Alexandra the Great Milkmaid of Dale"}}}]})";
+  RunResult r = runWindowed(dir, script, {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectRegions(dir, "long.png",
+                {{{830, 315, 882, 365}, navyText, kMore, 0.05, "the name's end and the caret, in view"},
+                 {{400, 315, 460, 365}, navyText, kMore, 0.05, "the field full of the name"},
+                 {{884, 305, 900, 375}, navyText, kFewer, 0.002, "no letter on the right border"},
+                 {{380, 305, 396, 375}, navyText, kFewer, 0.002, "nor on the left one"}});
+}
+
 }  // namespace
 }  // namespace mr::test
