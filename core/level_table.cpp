@@ -73,15 +73,16 @@ constexpr Row kRows[kCount] = {
      55,
      StartPose{{239.8f, 26.76f, 160.5f}, {0, 180, 0}},
      "PlayerCar",
-     "Tight parking: follow the arrow down to the lookout road and park in its two marked bays. Beware the "
-     "traffic.",
+     "Tight parking: drive down the lookout's ramp to the lane below and park in its two marked bays. "
+     "Beware the traffic.",
      {"1", "Collider5"},
      {"Spot5_2", "Spot5_3"}},
     {1,
      15,
      StartPose{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},
      "PlayerCar",
-     "Race through the park to the finish line. Don't crash into the barrier.",
+     "Race down to the river road, through the park and past the turning barrier to the finish line. Don't "
+     "crash into the barrier.",
      {"wining4", "Finish Line", "Collider6", "1"},
      {"Finish Line"}},
     {1,
@@ -104,8 +105,8 @@ constexpr Row kRows[kCount] = {
      5,
      StartPose{{264.8f, 7.63f, 241.42f}, {-4.615f, -25.408f, 1.641f}},
      "PlayerCar",
-     "Park at the three marked bays on the lane west of the mill, one after the other. Keep away from "
-     "the other truck.",
+     "Drive down to the river road and west to the bay lane: park at its three marked bays, one after the "
+     "other. Keep away from the other truck.",
      {"Arrow", "Collider13", "Model_Trucks_Flatbed"},
      {"Spot9_2", "Spot9_3", "Spot9_4"}},
     {1,

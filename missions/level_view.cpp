@@ -260,6 +260,7 @@ bool LevelFraming::resultUp() const {
 void LevelFraming::update() {
   auto* camera = object().getComponent<Camera>();
   if (resultsOnly && camera) camera->setEnabled(resultUp());
+  if (panelOnly && camera) camera->setEnabled(world().find("panel") != nullptr);
   if (camera && !camera->isOn()) return;
   GameManager& gm = GameManager::Instance();
   GameObject* vehicle = levelVehicle(world(), gm.i_CurrentLevel);
@@ -294,7 +295,8 @@ void LevelFraming::describe(TypeBuilder<LevelFraming>& t) {
       .field("height", &LevelFraming::height)
       .field("side", &LevelFraming::side)
       .field("turn", &LevelFraming::turn)
-      .field("resultsOnly", &LevelFraming::resultsOnly);
+      .field("resultsOnly", &LevelFraming::resultsOnly)
+      .field("panelOnly", &LevelFraming::panelOnly);
 }
 
 void registerLevelViewTypes(TypeRegistry& registry) {

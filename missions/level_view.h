@@ -93,7 +93,9 @@ class Minimap : public Component {
 // vehicle (along the way the vehicle faces) and `height` metres above it, looking at it. With
 // `resultsOnly` the camera is on only while a result dialog is up (over every other camera), and
 // then looks at the goal of a won level (from the side the vehicle ended on), else at where the
-// vehicle stopped; turned so that it stands beside the dialog, not behind it.
+// vehicle stopped; turned so that it stands beside the dialog, not behind it. With `panelOnly` it
+// is on only while the instruction panel ("panel") is up, and shows the level's vehicle where the
+// level starts.
 class LevelFraming : public Component {
  public:
   float distance = 11;
@@ -101,6 +103,7 @@ class LevelFraming : public Component {
   float side = 4;  // metres to the vehicle's right, so the goal beside it is in view
   float turn = 0;  // degrees the view turns left, so what it looks at stands right of the middle
   bool resultsOnly = false;
+  bool panelOnly = false;
 
   void update() override;
   static void describe(TypeBuilder<LevelFraming>& t);

@@ -1363,13 +1363,18 @@ def label_enemy_bars(s):
 
 def add_level_cameras(s):
     """The cut-scene cameras look at the level's vehicle wherever the level is played, and a camera of
-    its own shows the level behind the result dialogs."""
+    its own shows the level behind the result dialogs, another its start under the instruction panel."""
     for n in range(1, 8):
         s.add_component("CameraLevel%d" % n, {"type": "LevelFraming"})
     s.set_root(obj("ResultCamera", comps=[
         {"type": "Camera", "enabled": False, "fields": {"depth": 10}},
         {"type": "LevelFraming", "fields": {"distance": 15, "height": 9, "side": 6, "turn": 38,
                                                 "resultsOnly": True}}]))
+    # under the instruction panel, the level's own vehicle where the level starts
+    s.set_root(obj("PanelCamera", comps=[
+        {"type": "Camera", "enabled": False, "fields": {"depth": 9}},
+        {"type": "LevelFraming", "fields": {"distance": 14, "height": 6, "side": 4, "turn": 40,
+                                                "panelOnly": True}}]))
 
 
 def add_result_labels(s):

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/level_table.h"
+#include "missions/level_view.h"
+#include "platform/anim/camera.h"
 #include "platform/log/log.h"
 #include "platform/store/store.h"
 #include "platform/ui/graphics.h"
@@ -55,6 +57,45 @@ TEST(LevelContent, NoOtherLevelsContentIsInPlayWhenALevelStarts) {
       ASSERT_NE(content, nullptr) << other;
       EXPECT_EQ(content->activeInHierarchy(), other == n) << "Level" << other;
     }
+  }
+}
+
+// Under the instruction panel the screen shows the level's own start: the camera in front is the
+// panel's, standing by the level's vehicle where it starts, not at the dairy of level 1; with the
+// OK it gives way to the play cameras.
+TEST(LevelContent, TheInstructionPanelShowsTheLevelsOwnStart) {
+  auto frontCamera = [](World& w) {
+    const Camera* front = nullptr;
+    std::vector<GameObject*> todo = w.roots();
+    while (!todo.empty()) {
+      GameObject* o = todo.back();
+      todo.pop_back();
+      if (const Camera* c = o->getComponent<Camera>(); c && c->isOn() && (!front || c->depth > front->depth))
+        front = c;
+      for (const ObjectRef& child : o->children())
+        if (GameObject* k = child.get()) todo.push_back(k);
+    }
+    return front;
+  };
+  for (int n = 1; n <= levels::kCount; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    GameplayScene s(n, false);
+    s.frames(2);
+    const Camera* front = frontCamera(s.world());
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->object().name(), "PanelCamera");
+    const GameObject* vehicle = levelVehicle(s.world(), n);
+    ASSERT_NE(vehicle, nullptr);
+    const Vec3 d = front->object().position() - vehicle->position();
+    EXPECT_LT(length(d), 20) << "the panel's camera stands " << length(d) << " m from the level's vehicle";
+    // and it looks at it
+    const Vec3 f = front->object().forward();
+    EXPECT_LT(dot(f, d), 0) << "it looks away from the vehicle";
+    s.controller().okbtn();
+    s.frames(2);
+    const Camera* playing = frontCamera(s.world());
+    ASSERT_NE(playing, nullptr);
+    EXPECT_NE(playing->object().name(), "PanelCamera");
   }
 }
 
