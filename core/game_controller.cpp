@@ -239,12 +239,13 @@ void GameController::SteeringControl() {
 }
 
 // The reset button: the vehicle the player drives in this level (the car, or the level's bike,
-// boat or tricycle while it is out) is put back on its wheels where it is, at rest.
+// boat or tricycle while it is out) is put back on its wheels where it is, at rest; where it would
+// still be stuck there (wedged in a wall, hung on a rail), where it last stood on open ground.
 void GameController::resetcar() {
   GameObject* vehicle = &*position;
   if (const levels::Level* l = levels::level(GameManager::Instance().i_CurrentLevel))
     if (GameObject* own = world().find(l->vehicle)) vehicle = own;
-  putUpright(*vehicle);
+  resetVehicle(*vehicle);
 }
 
 void GameController::camercc() {

@@ -317,6 +317,7 @@ void CarController::applyControls(double step) {
   }
   chassis->forceActivationState(DISABLE_DEACTIVATION);
   rightIfUpsideDown(step);
+  rememberWhereItStands(step);
 
   // The inputs: the fields, and for the player's car (not driven by an AI) the on-screen controls.
   float t = std::clamp(throttle, 0.0f, 1.0f);
@@ -370,9 +371,37 @@ void CarController::applyControls(double step) {
     // The raycast vehicle takes a brake as the most rolling impulse a wheel may lose in one step.
     veh.setBrake((!front && hb ? handbrakeForce : wheelBrake) * static_cast<float>(step), i);
   }
+  // A car whose driven wheels hang in the air while its body rests on something (a rail, a kerb's
+  // edge, a low wall it rode up onto) still answers the pedals: the body is shoved the way they
+  // ask, as a driver rocking it would, until its wheels find the ground again.
+  const int down = wheelsOnGround();
+  const bool rearDown =
+      veh.getWheelInfo(2).m_raycastInfo.m_isInContact && veh.getWheelInfo(3).m_raycastInfo.m_isInContact;
+  if ((t > 0 || b > 0) && !rearDown && down < 4 && std::abs(v) < 5 &&
+      std::abs(chassis->getLinearVelocity().y()) < 1) {
+    Vec3 fwd = object().forward();
+    fwd.y = 0;
+    if (length(fwd) > 1e-3f) {
+      const float push = (t > 0 ? t : -b) * body->mass() * 3.0f;  // about 0.3 g
+      chassis->applyCentralForce(toBt(normalized(fwd) * push));
+    }
+  }
   // The wheels push before the world steps, so that the step's gravity and the suspension meet
   // in the same velocity: a car at rest reads 0 km/h, not the kick of the last suspension push.
   veh.updateVehicle(static_cast<btScalar>(step));
+}
+
+// Every half second that the car stands upright on all four wheels, on ground even enough, with
+// its body in nothing solid, its place is kept (the last eight: four seconds).
+void CarController::rememberWhereItStands(double step) {
+  stoodClock_ += step;
+  if (stoodClock_ < 0.5) return;
+  stoodClock_ = 0;
+  if (wheelsOnGround() < 4 || object().up().y < 0.95f) return;
+  if (stuckWhereItIs(object())) return;
+  const Vec3 f = object().forward();
+  stood_.push_back({object().position(), std::atan2(f.x, f.z) * kRadToDeg});
+  if (stood_.size() > 8) stood_.erase(stood_.begin());
 }
 
 float CarController::restHeight() const {
@@ -598,6 +627,86 @@ void putUpright(GameObject& vehicle) {
   }
   vehicle.setPosition({at.x, y, at.z});
   stopAtPose(vehicle);
+}
+
+namespace {
+
+// The deepest a solid collider reaches into the vehicle's body, in metres (0: it touches nothing).
+float deepestContact(GameObject& vehicle) {
+  btRigidBody* rb = chassisOf(vehicle);
+  if (!rb) return 0;
+  Physics::Impl& m = implOf(Physics::of(vehicle.app()));
+  struct Deepest : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* self = nullptr;
+    float depth = 0;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+      const btCollisionObject* other =
+          a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+      if (other != self && other->hasContactResponse())
+        depth = std::max(depth, -static_cast<float>(cp.getDistance()));
+      return 0;
+    }
+  } deepest;
+  deepest.self = rb;
+  m.bw.world->contactTest(rb, deepest);
+  return deepest.depth;
+}
+
+}  // namespace
+
+bool stuckWhereItIs(GameObject& vehicle) {
+  if (deepestContact(vehicle) > 0.05f) return true;
+  const CarController* car = vehicle.getComponent<CarController>();
+  if (!car || car->boat) return false;
+  std::string error;
+  const std::optional<CarController::WheelLayout> w = car->wheelLayout(error);
+  if (!w) return false;
+  // The ground under each wheel, looked for from the body's top down.
+  const Bounds box = chassisBounds(vehicle);
+  Physics& physics = Physics::of(vehicle.app());
+  float h[4];
+  const float x[4] = {-w->halfTrack, w->halfTrack, -w->halfTrack, w->halfTrack};
+  const float z[4] = {w->frontAxle, w->frontAxle, w->rearAxle, w->rearAxle};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 from = vehicle.transformPoint({x[i], box.hi.y, z[i]});
+    const std::optional<RaycastHit> hit = physics.raycast(from, {0, -1, 0}, 20, false, &vehicle);
+    if (!hit) return true;
+    h[i] = hit->point.y;
+  }
+  // One side up on something (more than a 12 degree lean), or one corner off the plane of the
+  // other three (a rail or a kerb's edge under one wheel).
+  const float track = std::max(2 * w->halfTrack, 0.5f);
+  const float lean = std::abs((h[0] + h[2]) - (h[1] + h[3])) * 0.5f / track;
+  const float twist = std::abs(h[0] + h[3] - h[1] - h[2]);
+  return lean > 0.21f || twist > 0.2f;
+}
+
+void resetVehicle(GameObject& vehicle) {
+  putUpright(vehicle);
+  if (!stuckWhereItIs(vehicle)) return;
+  Physics::Impl& m = implOf(Physics::of(vehicle.app()));
+  if (const CarController* car = vehicle.getComponent<CarController>()) {
+    const std::vector<CarController::StoodAt> places = car->placesStoodOn();
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+      vehicle.setPosition(it->position);
+      vehicle.setRotation(Quat::axisAngle(Vec3::up(), it->heading));
+      putUpright(vehicle);
+      if (!stuckWhereItIs(vehicle)) {
+        vehicle.app().log().info("\"" + vehicle.name() +
+                                 "\" was stuck; put back where it last stood on its wheels");
+        return;
+      }
+    }
+  }
+  for (const auto& s : m.startPoses)
+    if (s.object == vehicle.ref()) {
+      vehicle.setPosition(s.position);
+      vehicle.setRotation(s.rotation);
+      stopAtPose(vehicle);
+      vehicle.app().log().info("\"" + vehicle.name() + "\" was stuck; put back at its start");
+      return;
+    }
 }
 
 bool climbStep(GameObject& vehicle, const Vec3& direction, float maxStep, float lookAhead) {

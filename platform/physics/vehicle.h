@@ -93,6 +93,14 @@ class CarController : public Component {
   float forwardSpeed() const;
   // Wheels on the ground after the last step.
   int wheelsOnGround() const;
+  // Where the car last stood on its four wheels on open ground, newest last: a sample every half
+  // second of the last few seconds it stood so. The reset puts a car back at one of them when it
+  // would be stuck where it is.
+  struct StoodAt {
+    Vec3 position;
+    float heading;  // degrees, 0 along +z
+  };
+  const std::vector<StoodAt>& placesStoodOn() const { return stood_; }
   // What the car drove with in the last step, after the on-screen controls.
   float appliedThrottle() const { return appliedThrottle_; }
   float appliedBrake() const { return appliedBrake_; }
@@ -120,6 +128,9 @@ class CarController : public Component {
   unsigned set_ = 0;                              // which of them the scene or code set
   bool reported_ = false;                         // the error that keeps it still was logged
   double upsideDown_ = 0;                         // seconds it has lain on its side or roof, slow
+  std::vector<StoodAt> stood_;
+  double stoodClock_ = 0;  // seconds since the last sample of stood_
+  void rememberWhereItStands(double step);
   float appliedThrottle_ = 0, appliedBrake_ = 0, appliedSteer_ = 0;
 };
 
@@ -304,6 +315,15 @@ bool placeOnGround(GameObject& vehicle);
 // heading kept, its roll and pitch cleared, resting on the ground under it, standing still. Its
 // start pose stays what it was.
 void putUpright(GameObject& vehicle);
+
+// The reset button: puts a vehicle back on its wheels where it is, as putUpright does; where it would
+// be stuck there (its body inside something solid, or its wheels on something as narrow as a rail
+// or a kerb's edge) it goes back instead to the last place it stood on its wheels on open ground,
+// and failing that to its start pose. Either way it stands still, upright, free to drive.
+void resetVehicle(GameObject& vehicle);
+// Whether a vehicle, as it stands, is stuck: its body sunk into a solid collider, or resting on
+// ground too uneven under its wheels for a car (one side or one corner up on something narrow).
+bool stuckWhereItIs(GameObject& vehicle);
 
 // Lifts an upright vehicle (a motorbike, a tricycle) onto a low step in its way, as its wheel rolls
 // up a kerb: something steep within `lookAhead` metres of its front along `direction`, no higher
