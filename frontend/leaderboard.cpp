@@ -34,9 +34,9 @@ void fromList(NameTable& table, const std::vector<std::optional<std::string>>& l
   for (std::size_t k = 0; k < table.size(); ++k) table[k] = k < list.size() ? list[k] : std::nullopt;
 }
 
-TextLabel& label(World& world, const std::string& name) {
+TextLabel& label(World& world, const std::string& name, const char* who = "BOARD:") {
   GameObject& o = requireObject(world, name);
-  return requireComponent<TextLabel>(o, "text label", {.field = "BOARD:", .verb = "carries no"});
+  return requireComponent<TextLabel>(o, "text label", {.field = who, .verb = "carries no"});
 }
 
 }  // namespace
@@ -150,30 +150,41 @@ void BOARD::describe(TypeBuilder<BOARD>& t) {
 
 // ---------------------------------------------------------------- best runs
 
-std::vector<std::string> BestRuns::rows(const Store& store) {
+std::vector<BestRuns::Row> BestRuns::rows(const Store& store) {
+  const std::string stored = store.getString(textfield::Uname);
   std::vector<levels::Run> runs;
   if (store.hasKey(levels::kBestRunsKey)) {
     runs = levels::parseRuns(store.getString(levels::kBestRunsKey));
   } else {
     // A save from before the list was kept: each level's best time under today's name.
-    const std::string name = store.getString(textfield::Uname);
     for (int n = 1; n <= levels::kCount; ++n)
       if (store.hasKey(levels::bestTimeKey(n)))
-        runs = levels::withRun(std::move(runs), {n, store.getFloat(levels::bestTimeKey(n)), name});
+        runs = levels::withRun(std::move(runs), {n, store.getFloat(levels::bestTimeKey(n)), stored});
   }
-  std::vector<std::string> out;
+  std::vector<Row> out;
   for (const levels::Run& run : runs) {
     if (out.size() == std::tuple_size_v<NameTable>) break;
-    out.push_back((run.name.empty() ? std::string("You") : run.name) + "  level " +
-                  std::to_string(run.level) + "  " + levels::formatTime(run.seconds));
+    // A run won before the player gave a name is theirs all the same.
+    const std::string& name = !run.name.empty() ? run.name : stored;
+    out.push_back({name.empty() ? std::string("You") : name, std::to_string(run.level),
+                   levels::formatTime(run.seconds)});
   }
   return out;
 }
 
 void BestRuns::awake() {
-  const std::vector<std::string> best = rows(app().store());
+  rows_ = rows(app().store());
   NameTable& names = Ranking_list::NAMES_();
-  for (std::size_t k = 0; k < best.size(); ++k) names[k] = best[k];
+  for (std::size_t k = 0; k < rows_.size(); ++k) names[k] = rows_[k].name;
+}
+
+void BestRuns::start() {
+  for (std::size_t k = 0; k < std::tuple_size_v<NameTable>; ++k) {
+    const std::string row = std::to_string(k + 1);
+    const bool run = k < rows_.size();
+    label(world(), "level" + row, "BestRuns:").text = run ? rows_[k].level : std::string();
+    label(world(), "time" + row, "BestRuns:").text = run ? rows_[k].time : std::string();
+  }
 }
 
 void registerLeaderboardTypes(TypeRegistry& registry) {

@@ -87,14 +87,27 @@ class BOARD : public Component {
   static void describe(TypeBuilder<BOARD>& t);
 };
 
-// Fills the shared name table with the player's eight fastest runs (the stored "BEST_RUNS" list,
-// several runs of one level apart) before the board shows it, fastest first, as
-// "name  level n  m:ss.t". A save without the list shows each level's best time. The rows past
-// the player's runs are left as they were.
+// The player's eight fastest runs on the board (the stored "BEST_RUNS" list, several runs of one
+// level apart), fastest first, whatever their level: the shared name table gets each run's driver
+// before the board shows it, and the row's "level" + k and "time" + k labels its level and time, so
+// that the three columns line up. A run won before a name was stored is the stored name's (or
+// "You" while there is none). A save without the list shows each level's best time. The names past
+// the player's runs are left as they were; their level and time labels are blank.
 class BestRuns : public Component {
  public:
+  struct Row {
+    std::string name;   // "Ann"
+    std::string level;  // "12", under the column's heading "Level"
+    std::string time;   // "1:02.4"
+    bool operator==(const Row&) const = default;
+  };
+
   void awake() override;
-  static std::vector<std::string> rows(const Store& store);
+  void start() override;
+  static std::vector<Row> rows(const Store& store);
+
+ private:
+  std::vector<Row> rows_;
 };
 
 void registerLeaderboardTypes(TypeRegistry& registry);

@@ -199,10 +199,13 @@ TEST(ScreensTest, ANameTypedOnTheNameScreenIsOnTheBoardAfterAWin) {
                  {{560, 318, 880, 365}, navyText, kFewer, 0.01, "and nothing after it"},
                  {{320, 190, 960, 530}, cream, kMore, 0.4, "the panel in the middle"},
                  {{0, 190, 300, 530}, cream, kFewer, 0.02, "and not to one side"}});
-  // The board's first row: its rank on the left, the name, level and time to its right.
+  // The board's first row: its rank on the left, then the driver, the level and the time in
+  // their columns.
   expectRegions(dir, "board.png",
                 {{{422, 238, 462, 268}, navyText, kMore, 0.1, "rank 1."},
-                 {{560, 230, 900, 275}, navyText, kMore, 0.05, "Zoë's run"}});
+                 {{486, 230, 560, 275}, navyText, kMore, 0.08, "Zoë"},
+                 {{745, 235, 775, 270}, navyText, kMore, 0.05, "level 1"},
+                 {{820, 230, 930, 275}, navyText, kMore, 0.08, "her time"}});
   bool stored = false;
   for (const nlohmann::json& l : traceOf(trace))
     if (l.value("type", "") == "prefs" && l.value("key", "") == "BEST_RUNS" &&

@@ -131,6 +131,7 @@ TEST(LeaderboardTest, UntouchedTableShowsEveryRankWithBlankNames) {
   }
 }
 
+// Each run's driver, level and time stand in their own columns, fastest first whatever the level.
 TEST(LeaderboardTest, ThePlayersBestRunsFillTheBoardFastestFirst) {
   FrontendGame g("Leaderboard");
   // Before the scene starts: the stored name and three levels' best times.
@@ -140,23 +141,42 @@ TEST(LeaderboardTest, ThePlayersBestRunsFillTheBoardFastestFirst) {
   g.app().store().setFloat("BEST_TIME_12", 62.4f);
   g.app().scenes().load("Leaderboard");
   g.frames(2);
-  EXPECT_EQ(labelText(g, "rank1"), "1.");
-  EXPECT_EQ(labelText(g, "name1"), "Ann  level 3  0:54.6");
-  EXPECT_EQ(labelText(g, "name2"), "Ann  level 12  1:02.4");
-  EXPECT_EQ(labelText(g, "name3"), "Ann  level 1  1:07.2");
-  // The rows past the runs are as the table left them.
-  EXPECT_EQ(labelText(g, "rank4"), "4.");
-  EXPECT_EQ(labelText(g, "name4"), "");
+  struct Row {
+    const char *rank, *name, *level, *time;
+  };
+  const Row rows[] = {{"1.", "Ann", "3", "0:54.6"},
+                      {"2.", "Ann", "12", "1:02.4"},
+                      {"3.", "Ann", "1", "1:07.2"},
+                      // The rows past the runs: the names as the table left them, no level or time.
+                      {"4.", "", "", ""}};
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE("row " + std::to_string(k));
+    const Row& row = rows[k - 1];
+    const std::string n = std::to_string(k);
+    EXPECT_EQ(labelText(g, "rank" + n), row.rank);
+    EXPECT_EQ(labelText(g, "name" + n), row.name);
+    EXPECT_EQ(labelText(g, "level" + n), row.level);
+    EXPECT_EQ(labelText(g, "time" + n), row.time);
+  }
 }
 
-TEST(LeaderboardTest, BestRunsAreAtMostEightAndNamelessRunsAreTheYou) {
+// Runs won before a name was given are the player's: they show the name stored since, and "You"
+// only while no name is stored; a run kept with its own name keeps it.
+TEST(LeaderboardTest, BestRunsAreAtMostEightAndNamelessRunsTakeTheStoredName) {
   Log log;
   auto store = Store::inMemory(log);
   for (int n = 1; n <= 10; ++n) store->setFloat("BEST_TIME_" + std::to_string(n), 100.0f - n);
-  const std::vector<std::string> rows = BestRuns::rows(*store);
+  const std::vector<BestRuns::Row> rows = BestRuns::rows(*store);
   ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows.front(), "You  level 10  1:30.0");
-  EXPECT_EQ(rows.back(), "You  level 3  1:37.0");
+  EXPECT_EQ(rows.front(), (BestRuns::Row{"You", "10", "1:30.0"}));
+  EXPECT_EQ(rows.back(), (BestRuns::Row{"You", "3", "1:37.0"}));
+
+  store->setString("BEST_RUNS", "5\t42.4\t\n4\t45.4\tBo\n");
+  store->setString("USER_NAME", "Zo\u00eb");
+  const std::vector<BestRuns::Row> named = BestRuns::rows(*store);
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named[0], (BestRuns::Row{"Zo\u00eb", "5", "0:42.4"}));
+  EXPECT_EQ(named[1], (BestRuns::Row{"Bo", "4", "0:45.4"}));
 }
 
 TEST(LeaderboardTest, AnEmptyEntryBlanksItsRowAndAnUnsetOneKeepsItsRank) {

@@ -1,5 +1,6 @@
 // The leaderboard's list of the player's fastest runs: every won run goes on it, several runs of
-// one level apart, and a damaged list costs only its damaged lines.
+// one level apart, and a damaged list costs only its damaged lines; the board shows each run's
+// driver, level and time, a run won before a name was given under the name given since.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,20 +70,44 @@ TEST(BestRuns, LevelsWonByThePlayerFillTheBoardRunByRun) {
     ASSERT_EQ(won.status, 0) << script << ": " << won.err;
   }
   std::string dumps;
-  for (int k = 1; k <= 4; ++k) dumps += R"(, {"dump": {"object": "name)" + std::to_string(k) + R"("}})";
+  for (int k = 1; k <= 4; ++k)
+    for (const char* column : {"name", "level", "time"})
+      dumps += R"(, {"dump": {"object": ")" + std::string(column) + std::to_string(k) + R"("}})";
   const test::RunResult board = test::runScript(
       dir, R"({"start": {"scene": "Leaderboard"}, "steps": [{"frames": 2})" + dumps + "]}", save);
   ASSERT_EQ(board.status, 0) << board.err;
-  const std::string rows[] = {label(board, "name1"), label(board, "name2"), label(board, "name3")};
-  int level1 = 0, level2 = 0;
-  for (const std::string& row : rows) {
-    level1 += row.rfind("You  level 1  ", 0) == 0;
-    level2 += row.rfind("You  level 2  ", 0) == 0;
+  struct Row {
+    std::string name, level, time;
+  };
+  std::vector<Row> rows;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string n = std::to_string(k);
+    rows.push_back({label(board, "name" + n), label(board, "level" + n), label(board, "time" + n)});
   }
-  EXPECT_EQ(level1, 2) << rows[0] << " / " << rows[1] << " / " << rows[2];
-  EXPECT_EQ(level2, 1) << rows[0] << " / " << rows[1] << " / " << rows[2];
-  EXPECT_LE(rows[0].substr(rows[0].size() - 6), rows[1].substr(rows[1].size() - 6)) << "fastest first";
-  EXPECT_EQ(label(board, "name4"), "");
+  int level1 = 0, level2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(rows[k].name, "You") << "no name was ever given";
+    level1 += rows[k].level == "1";
+    level2 += rows[k].level == "2";
+  }
+  EXPECT_EQ(level1, 2);
+  EXPECT_EQ(level2, 1);
+  // Times of one format ("m:ss.t") compare as texts.
+  EXPECT_LE(rows[0].time, rows[1].time) << "fastest first";
+  EXPECT_LE(rows[1].time, rows[2].time) << "fastest first";
+  EXPECT_EQ(rows[3].name, "");
+  EXPECT_EQ(rows[3].time, "");
+
+  // The player gives a name on the name screen afterwards: the runs won before it are theirs.
+  const test::RunResult named = test::runScript(dir, R"({"start": {"scene": "PlayerName"}, "steps": [
+      {"seconds": 1}, {"text": {"object": "NameInput", "value": "Ann"}}, {"press": "OkName"}, {"frames": 2},
+      {"expect": {"scene": "Gameplay"}}]})",
+                                                save);
+  ASSERT_EQ(named.status, 0) << named.err;
+  const test::RunResult again = test::runScript(
+      dir, R"({"start": {"scene": "Leaderboard"}, "steps": [{"frames": 2})" + dumps + "]}", save);
+  ASSERT_EQ(again.status, 0) << again.err;
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(label(again, "name" + std::to_string(k)), "Ann") << "row " << k;
 }
 
 }  // namespace
