@@ -183,7 +183,9 @@ bool guideFor(int level, int controlSet, Guide& out) {
 }
 
 // Where the guide rides over the vehicle, in the vehicle's own axes.
-constexpr Vec3 kGuideOverVehicle{0, 2.9f, 0.5f};
+constexpr Vec3 kGuideOverVehicle{0, 2.6f, 0.6f};
+constexpr float kGuideLean = 50;  // degrees, pointing straight away from the camera
+constexpr float kDegrees = 3.14159265f / 180.0f;
 
 GameObject& levelObject(int level) {
   static const ObjectRef none;  // a level number with no field reads as an empty one
@@ -403,10 +405,14 @@ void ArrowHandler::update() {
   missingReported_ = false;
   showOnly(*guide, *pointer);
   pointer->lookAt(target->position());
-  if (GameObject* shown = icon.get()) {
-    const GameObject& vehicle = guide->parent() ? *guide->parent() : *guide;
-    shown->setLocalEulerAngles({0, 0, iconTurn(vehicle.forward(), target->position() - vehicle.position())});
-  }
+  const GameObject& vehicle = guide->parent() ? *guide->parent() : *guide;
+  const float turn = iconTurn(vehicle.forward(), target->position() - vehicle.position());
+  // The chase camera looks at the arrow from behind and hardly above: an arrow pointing straight
+  // away would show only its edge, so its shape leans its nose up (pointing back, down) to show the
+  // camera its top, by as much as it points away; across the view it lies flat.
+  if (GameObject* shape = pointer->childCount() ? pointer->child(0) : nullptr)
+    shape->setLocalEulerAngles({-kGuideLean * std::cos(turn * kDegrees), 0, 0});
+  if (GameObject* shown = icon.get()) shown->setLocalEulerAngles({0, 0, turn});
 }
 
 void ArrowHandler::showOnly(GameObject& guide, GameObject& pointer) {
@@ -428,7 +434,7 @@ float ArrowHandler::iconTurn(const Vec3& forward, const Vec3& towards) {
   const float ahead = forward.x * towards.x + forward.z * towards.z;
   const float right = forward.z * towards.x - forward.x * towards.z;
   if (std::fabs(ahead) < 1e-6f && std::fabs(right) < 1e-6f) return 0;
-  return -std::atan2(right, ahead) * 180.0f / 3.14159265f;
+  return -std::atan2(right, ahead) / kDegrees;
 }
 
 void ArrowHandler::describe(TypeBuilder<ArrowHandler>& t) {

@@ -820,8 +820,25 @@ def dog_look():
         box("Tail", "Wood", (0, 0.05, -0.5), (0.06, 0.06, 0.3), rot=(-30, 0, 0))])
 
 
+GUIDE_OVER_THE_VAN = [0, 2.6, 0.6]  # over the roof, under the chase camera's eye
+
+
+def guide_pointer(name):
+    """One guide pointer: a shaft and a head of two diamonds (one lying flat, one standing), so that it
+    reads as an arrow from above and from the side. The pointer itself turns to the target and carries
+    no shape of its own; the game leans the shape toward the chase camera as it points away."""
+    def part(part_name, pos, size, rot=None):
+        return obj(part_name, pos, rot, size, [{"type": "MeshRenderer",
+                                                "fields": {"shape": "box", "materials": ["GuideBright"]}}])
+    return obj(name, children=[obj("Shape", children=[
+        part("Shaft", (0, 0, -0.4), (0.26, 0.26, 1.1)),
+        part("HeadFlat", (0, 0, 0.25), (0.8, 0.22, 0.8), (0, 45, 0)),
+        part("HeadFin", (0, 0, 0.25), (0.22, 0.8, 0.8), (45, 0, 0))])])
+
+
 def guide_over_the_van(s):
-    """The 3D guide arrow rides over the milk van, where the player sees it turn to the target."""
+    """The 3D guide arrow rides over the milk van, where the player sees it turn to the target; the HUD's
+    round guide icon turns with it."""
     objs = s.doc["objects"]
     guide = next((o for o in objs if o["name"] == "GuideArrow"), None)
     if guide is not None:
@@ -829,10 +846,8 @@ def guide_over_the_van(s):
         del s.roots["GuideArrow"]
     else:
         guide = next(c for c in s.roots["PlayerCar"]["children"] if c["name"] == "GuideArrow")
-    guide["position"] = [0, 2.9, 0.5]
-    for c in guide["children"]:
-        c["scale"] = [0.35, 0.18, 1.6] if c["name"] == "1" else [0.3, 0.15, 1.3]
-        c["position"] = [0, 0, 0] if c["name"] == "1" else [0, -0.25, 0]
+    guide["position"] = list(GUIDE_OVER_THE_VAN)
+    guide["children"] = [guide_pointer(c["name"]) for c in guide["children"]]
     s.add_child("PlayerCar", guide)
     s.set_field("Model_Truck", "ArrowHandler", "arrow", {"ref": "PlayerCar/GuideArrow"})
     s.set_field("Model_Truck", "ArrowHandler", "icon", {"ref": "HUD/ta"})

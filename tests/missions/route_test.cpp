@@ -276,6 +276,34 @@ TEST(GuideArrowTest, ShowsOnlyTheLevelsPointer) {
   }
 }
 
+// The arrow over the van is a shape of its own (a shaft and a head) clear above the roof; pointing
+// away from the chase camera it leans its nose up so that the camera sees its top, and pointing
+// across the view it lies flat.
+TEST(GuideArrowTest, FloatsOverTheRoofAndLeansItsTopToTheCameraWhenPointingAway) {
+  GameplayScene s(1);
+  GameObject& pointer = s.object("1");
+  GameObject& target = s.object("Collider1");
+  ASSERT_EQ(pointer.childCount(), 1u);
+  GameObject& shape = *pointer.child(0);
+  EXPECT_GE(shape.childCount(), 2u);
+  s.car().getComponent<RigidBody>()->setKinematic(true);
+  s.car().setEulerAngles({0, 0, 0});
+  for (const float side : {0.0f, 1.0f}) {
+    target.setPosition(s.car().position() + (side ? Vec3{-40, 0, 0} : Vec3{0, 0, 40}));
+    s.frames(1);
+    const float lean = dot(shape.up(), -s.car().forward());
+    if (side)
+      EXPECT_NEAR(lean, 0, 0.05);
+    else
+      EXPECT_GT(lean, 0.5);
+    for (std::size_t k = 0; k < shape.childCount(); ++k) {
+      EXPECT_TRUE(isDrawn(*shape.child(k)));
+      // The van's roof stands 1.35 m over its origin; every part stands well clear of it.
+      EXPECT_GT(shape.child(k)->position().y - s.car().position().y, 1.35f + 0.6f) << k;
+    }
+  }
+}
+
 TEST(GuideArrowTest, StandsStillOutsideTheTimedModeOrWithTheClockStopped) {
   for (int variant = 0; variant < 3; ++variant) {
     GameplayScene s(2);
