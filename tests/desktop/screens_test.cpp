@@ -322,6 +322,27 @@ TEST(ScreensTest, TheMenuKeepsItsCornersAt4By3And21By9) {
   }
 }
 
+// On its way in from the right to the top left corner, Quit passes behind the title, never over
+// it: the title's sign stays whole while the buttons fly in, and Quit lands in its corner.
+TEST(ScreensTest, QuitFliesInBehindTheTitle) {
+  ScratchDir dir;
+  std::string steps;
+  for (const char* name : {"t16.png", "t20.png", "t24.png"})
+    steps += R"({"seconds": 0.4}, )" + shot(dir, name) + ", ";
+  RunResult r = runWindowed(dir,
+                            R"({"start": {"prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}}, "steps": [
+      {"network": "none"}, {"seconds": 1.2}, )" +
+                                steps + R"({"seconds": 1.5}, )" + shot(dir, "rest.png") + "]}",
+                            {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The title's sign spans x 282 to 998 and y 78 to 202 once it has landed (0.75 s).
+  for (const char* name : {"t16.png", "t20.png", "t24.png"})
+    expectRegions(dir, name,
+                  {{{300, 84, 980, 196}, quitRed, kFewer, 0.002, "nothing of Quit over the title"},
+                   {{300, 84, 980, 196}, yellow, kMore, 0.6, "the title's sign whole"}});
+  expectRegions(dir, "rest.png", {{{25, 72, 175, 148}, quitRed, kMore, 0.4, "Quit in its corner"}});
+}
+
 // Level selection at 16:9, 4:3 and 21:9: a won level's card shows its best time on its badge above
 // the icon and its title below it, the bonus-levels button sits in its corner and takes the
 // pointer, a locked card lies under its lock.
