@@ -1187,9 +1187,9 @@ def lay_out_courses(s):
     for k, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
         s.place("Level10/Chase10/Enemy10_%d" % (k + 1), at(x, z, 1))
 
-    # ---- level 11: the motorbike course, three quarters of the loop to the gate
+    # ---- level 11: the motorbike course, round the loop to the gate on its last side, short of the start
     s.place("Level11/BikeCourse/PlayerBike", at(-634.35, -521.213, 0), (0, 45, 0))
-    s.place("Level11/wining6", at(-505, -618, 1.5), (0, 45, 0))
+    s.place("Level11/wining6", at(-592, -563.5, 1.5), (0, 315, 0))
     s.set_field("Level11/wining6", "BoxCollider", "size", [20, 4, 3])
 
     # ---- level 12: out of the harbour to the buoy gate
@@ -1679,7 +1679,8 @@ def write_campaign():
 
 BONUS_WIN = {
     # the motorbike on its buttons: full throttle, a right turn at each corner of the course
-    11: [{"pointer_down": "Forward"}, {"seconds": 15.5}] + hold("Right", 1) + [{"seconds": 10.5}] + hold("Right", 1),
+    11: [{"pointer_down": "Forward"}, {"seconds": 15.5}] + hold("Right", 1) + [{"seconds": 10.5}] + hold("Right", 1)
+    + [{"seconds": 14.5}] + hold("Right", 1),
     # the ship's lever in its medium band, straight out of the harbour to the buoy gate
     12: [{"frames": 2}, {"slider": {"object": "Lever", "value": 0.2}}],
     # the tricycle pedalled along the ice-cream lane to the farmer

@@ -205,7 +205,7 @@ constexpr Shared kShared[] = {
     {8, "Level7/Collider4", "the north bank's shop: level 7's first stop, level 8's last"},
 };
 // Levels ridden on their own buttons: the course points from the start to the goal.
-const std::vector<std::string> kButtonCourse11 = {"WP0", "WP1"};
+const std::vector<std::string> kButtonCourse11 = {"WP0", "WP1", "WP2"};
 
 GameObject* under(GameObject& root, const std::string& name) {
   if (root.name() == name) return &root;
