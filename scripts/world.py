@@ -563,7 +563,8 @@ def build_countryside():
         farm("HillFarmYard", 75, 75, 0, 3),
         farm("NorthBankFarm", -70, 336, 180, 4),
         farm("RiverFarm", -140, 360, 180, 3),
-        farm("TopFarm", -200, 450, 90, 5),
+        # west of the north lane's end, clear of level 7's finish and the camera that shows it
+        farm("TopFarm", -228, 455, 90, 5),
         farm("EastFarm", 245, 336, 180, 2),
     ]
     # fields and hedgerows of trees along the lanes
