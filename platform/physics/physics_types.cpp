@@ -75,6 +75,7 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("wheelControls", &CarController::wheelControls)
       .field("buttonControls", &CarController::buttonControls)
       .field("motorForce", &CarController::motorForce)
+      .field("coastDeceleration", &CarController::coastDeceleration)
       .field("brakeForce", &CarController::brakeForce)
       .field("handbrakeForce", &CarController::handbrakeForce)
       .field("maxSteerAngle", &CarController::maxSteerAngle)

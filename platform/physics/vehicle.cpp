@@ -359,7 +359,8 @@ void CarController::applyControls(double step) {
     else if (-v < std::min(maxSpeed, maxReverseSpeed))
       engine -= b * motorForce * 0.5f;
   }
-  if (t == 0 && b == 0) wheelBrake = brakeForce * 0.03f;  // rolling resistance
+  // Released: rolling resistance and engine braking, shared by the four wheels.
+  if (t == 0 && b == 0) wheelBrake = std::max(coastDeceleration, 0.0f) * body->mass() * 0.25f;
 
   const float maxAngle = maxSteerAngle * kDegToRad;
   rig.steering = moveTowards(rig.steering, s * maxAngle, steerSpeed * maxAngle * static_cast<float>(step));

@@ -53,8 +53,11 @@ class CarController : public Component {
   float motorForce = 4000;      // newtons at full throttle
   float brakeForce = 2500;      // newtons per wheel at full brake
   float handbrakeForce = 6000;  // newtons per rear wheel: enough to lock them
-  float maxSteerAngle = 35;     // degrees
-  float steerSpeed = 4;         // full lock per second, as a multiple of maxSteerAngle
+  // Metres per second lost each second with both pedals released: the tyres' rolling resistance and
+  // the engine's braking together (from 50 km/h a released van stops in about eight seconds).
+  float coastDeceleration = 1.75f;
+  float maxSteerAngle = 35;  // degrees
+  float steerSpeed = 4;      // full lock per second, as a multiple of maxSteerAngle
   float wheelRadius = 0.4f;
   float suspensionRest = 0.35f;
   float suspensionStiffness = 30;  // per kilogram of the car: sag at rest is g / (4 x this)

@@ -85,6 +85,22 @@ TEST(DrivingFeel, ThePlayersCarStopsFromFiftyWithinFifteenMetres) {
   EXPECT_GT(dot(s.vehicle().up(), Vec3::up()), 0.99f) << "no nose dive into the ground";
 }
 
+TEST(DrivingFeel, ThePlayersCarLetRollFromFiftyStopsInSixToTenSeconds) {
+  SceneVehicle s("PlayerCar", {0, 1.5f, 0});
+  CarController& car = *s.vehicle().getComponent<CarController>();
+  s.seconds(1);
+  car.throttle = 1;
+  ASSERT_GT(secondsUntil(s, 10, [&] { return car.speed() >= 50; }), 0);
+  car.throttle = 0;  // both pedals released
+  const Vec3 from = s.vehicle().position();
+  const double stopped = secondsUntil(s, 30, [&] { return car.speed() < 1; });
+  EXPECT_GE(stopped, 6.0) << "it stops as though braked";
+  EXPECT_LE(stopped, 10.0) << "it coasts on too far";
+  EXPECT_LT(length(s.vehicle().position() - from), 80.0f);
+  s.seconds(2);
+  EXPECT_LT(car.speed(), 0.1f) << "it stays stopped";
+}
+
 TEST(DrivingFeel, ThePlayersCarCirclesFifteenMetresAtThirtyWithoutRolling) {
   SceneVehicle s("PlayerCar", {0, 1.5f, 0});
   CarController& car = *s.vehicle().getComponent<CarController>();
