@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/game_controller.h"
 #include "core/game_manager.h"
@@ -382,7 +383,17 @@ void ArrowHandler::rideOnLevelVehicle(GameObject& guide, int level) {
   GameObject* vehicle = world().findIncludingInactive(l->vehicle);
   if (!vehicle || guide.parent() == vehicle) return;
   guide.setParent(vehicle, false);
-  guide.setLocalPosition(kGuideOverVehicle);
+  // Each vehicle's chase camera sits at its own height and distance: the guide rides a little
+  // under the camera's eye, and over the ship (seen from far behind) twice the size.
+  const std::string_view name = l->vehicle;
+  if (name == "PlayerBike") {
+    guide.setLocalPosition({0, 2.1f, 0.3f});
+  } else if (name == "Ship") {
+    guide.setLocalPosition({0, 3.8f, 0});
+    guide.setLocalScale({2, 2, 2});
+  } else {
+    guide.setLocalPosition(kGuideOverVehicle);
+  }
 }
 
 void ArrowHandler::update() {
