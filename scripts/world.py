@@ -347,7 +347,9 @@ PROPS = {
         box("DoorFrame", "Fence", (0, 2.5, 8.05), (6, 5, 0.1)),
         box("Door", "Wood", (0, 2.4, 8.1), (5.4, 4.6, 0.1))]),
     "silo": (False, (), lambda: [
-        shape("Tank", "cylinder", "Metal", (0, 5, 0), (4, 5, 4)),
+        # solid: a square inside the round tank, so a car stops at it instead of driving in
+        obj("Tank", (0, 5, 0), None, (4, 5, 4), [mesh("cylinder", "Metal"),
+                                                 {"type": "BoxCollider", "fields": {"size": [0.8, 2, 0.8]}}]),
         shape("Cap", "sphere", "Metal", (0, 10, 0), (4, 2, 4))]),
     "fence": (True, ("length",), _fence),
     "cow": (True, (), lambda: [

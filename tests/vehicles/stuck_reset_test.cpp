@@ -1,5 +1,6 @@
 // A car stuck where nothing on its wheels can move it (its body sunk into a building): the reset
-// button on the screen gets it going again.
+// button on the screen gets it going again. A car driven into the dairy's silo stops at it and
+// backs off it on the brake.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,6 +55,28 @@ TEST(ResetWhenStuck, TheResetButtonGetsAWedgedCarGoing) {
   EXPECT_GT(van.up().y, 0.99f);
   p.seconds(0.5);
   EXPECT_GT(driveOn(p, van), 8) << "the van does not drive after the reset";
+  EXPECT_GT(van.up().y, 0.95f);
+}
+
+TEST(ResetWhenStuck, ACarDrivenIntoTheDairySiloStopsThereAndBacksOff) {
+  PlayedLevel p(1);
+  GameObject& van = p.object("PlayerCar");
+  const CarController& car = *van.getComponent<CarController>();
+  // Setting up: the van on the Farm Lane's verge east of the dairy's silo (at x -40), facing it.
+  van.setPosition({-22, 1.1f, 214});
+  van.setRotation(Quat::euler({0, 270, 0}));
+  ASSERT_TRUE(placeOnGround(van));
+  p.seconds(0.5);
+  p.hold("Gas");
+  p.seconds(4);
+  p.letGo("Gas");
+  EXPECT_GT(van.position().x, -38) << "the van drove into the silo";
+  const Vec3 hit = van.position();
+  p.hold("Brake");
+  p.seconds(3);
+  p.letGo("Brake");
+  EXPECT_GT(flatDistance(van.position(), hit), 3) << "the van did not back off the silo";
+  EXPECT_LT(car.forwardSpeed(), -3);
   EXPECT_GT(van.up().y, 0.95f);
 }
 
