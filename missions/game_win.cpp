@@ -338,6 +338,8 @@ Sequence GameWin::fadeOut1() {
 
 void GameWin::nextStage() {
   GameManager& gm = GameManager::Instance();
+  // The cut-scene collapsed the controls of the set in use before this stage moves it on.
+  const bool firstSet = gm.i == 1;
   auto on = [](ObjectRef& level, const char* field) {
     requireField(level, "GameManager", field).setActive(true);
   };
@@ -384,8 +386,19 @@ void GameWin::nextStage() {
   } else {
     return;
   }
-  // The cut-scene put the minimap away; the next stage's drive has it back, pointing at its stop.
+  // The cut-scene put the minimap, the pedals, the steering and the pause button away; the next
+  // stage is driven, so they come back with it (without them neither a finger nor a key, which
+  // works the same pedals, moves the van, and the game cannot be paused).
   requireField(map, typeName(), "map").setActive(true);
+  restore(requireEntry(controls, 0, typeName(), "controls"));
+  restore(requireEntry(controls, 1, typeName(), "controls"));
+  if (firstSet) {
+    restore(requireEntry(controls, 2, typeName(), "controls"));
+    restore(requireEntry(controls, 3, typeName(), "controls"));
+  } else {
+    restore(requireEntry(controls, 4, typeName(), "controls"));
+  }
+  showPauseButton(world());
 }
 
 Sequence GameWin::fadeIn1() {

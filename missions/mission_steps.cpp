@@ -74,6 +74,12 @@ void hidePauseButton(World& world) {
   setButtonEnabled(pause, false);
 }
 
+void showPauseButton(World& world) {
+  GameObject& pause = requireObject(world, "PauseBtn");
+  setDrawn(pause, true);
+  setButtonEnabled(pause, true);
+}
+
 void hidePlayButtons() {
   startedController().hidePlayButtons();
 }

@@ -37,6 +37,8 @@ void collapseResultButtons();
 void collapseControls(const std::vector<ObjectRef>& controls, const Component& owner);
 // Stops drawing "PauseBtn" and makes its button deaf.
 void hidePauseButton(World& world);
+// Draws "PauseBtn" and lets it take presses again.
+void showPauseButton(World& world);
 
 // The HUD hide: result buttons collapsed, `bar` deactivated, controls[0..3] collapsed, the clock
 // and the pause button no longer drawn, the pause button deaf.

@@ -1,9 +1,11 @@
 // A staged level in a real window, played as its walkthrough plays it: level 8 from the instruction
 // panel's OK along the depot lane to its first stop on the pedals (the autopilot works them), the
 // handbrake held through the delivery. The stop switches the next stage on: the river road's level,
-// its stop marker and stop posts and the map's pin; a few seconds later the play view is back.
+// its stop marker and stop posts and the map's pin; a few seconds later the play view is back, and
+// with it the pedals and the pause button: the gas key drives the van on, Esc pauses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -37,6 +39,15 @@ TEST(StagedLevelInWindowTest, LevelEightsFirstStopSwitchesOnTheNextStage) {
   steps.push_back({{"expect", {{"game_manager", {{"count", 2}}}}}});
   steps.push_back({{"seconds", 4}});  // the view comes back from the delivery's fade
   steps.push_back({{"screenshot", (dir.path() / "after.png").string()}});
+  // The next stage is driven as the first was: the gas key moves the van, Esc pauses.
+  steps.push_back({{"dump", {{"object", "PlayerCar"}}}});
+  steps.push_back({{"key", {{"down", "Up"}}}});
+  steps.push_back({{"seconds", 3}});
+  steps.push_back({{"key", {{"up", "Up"}}}});
+  steps.push_back({{"dump", {{"object", "PlayerCar"}}}});
+  steps.push_back({{"key", "Escape"}});
+  steps.push_back({{"seconds", 1}});
+  steps.push_back({{"expect", {{"active", "PauseDialog"}}}});
   script["steps"] = steps;
   RunResult r = runWindowed(dir, script.dump(), {"--fresh"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -51,6 +62,13 @@ TEST(StagedLevelInWindowTest, LevelEightsFirstStopSwitchesOnTheNextStage) {
   const Shot after = load(dir.path() / "after.png");
   ASSERT_EQ(after.width, 1280);
   EXPECT_GT(after.share(0, 0, 1, 0.15, sky), 0.3) << "the play view is not back after the stop";
+  const std::vector<json> dumps = r.lines("dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  const json& p0 = dumps[0]["data"]["position"];
+  const json& p1 = dumps[1]["data"]["position"];
+  const double dx = p1[0].get<double>() - p0[0].get<double>();
+  const double dz = p1[2].get<double>() - p0[2].get<double>();
+  EXPECT_GT(std::hypot(dx, dz), 5.0) << "the gas key did not move the van in the second stage";
   for (const json& l : r.lines("log")) EXPECT_NE(l["level"], "error") << l.dump();
 }
 
