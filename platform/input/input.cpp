@@ -108,7 +108,7 @@ void PlayerInput::tell(InputDone done) {
 // ---------------------------------------------------------------- what a finger can reach
 
 bool PlayerInput::onScreen(GameObject& o) {
-  return !helpShown_ && ui_.whyNotReachable(o).empty();
+  return !helpShown_ && !ui_.sceneStarting() && ui_.whyNotReachable(o).empty();
 }
 
 bool PlayerInput::isPlayControl(const GameObject& o) const {

@@ -41,6 +41,11 @@ void deliver(const GameObject& o, const char* hook, F f) {
 
 }  // namespace
 
+// The scenes go before the app's facilities, so the subscription never outlives this.
+UiInput::UiInput(App& app) : app_(app) {
+  app_.scenes().onLoaded([this](const SceneEntry&) { sceneStarting_ = true; });
+}
+
 UiInput& UiInput::of(App& app) {
   if (UiInput* u = app.facility<UiInput>()) return *u;
   return app.addFacility(std::make_unique<UiInput>(app));
@@ -167,6 +172,10 @@ UiResult UiInput::pointerDownAt(Vec2 screenPoint) {
       overlayHeld_ = it->get();
       return {};
     }
+  // The controller whose start() lays the new screen out has not run: a press now would act on
+  // a half-made screen that nobody has seen (an instruction panel's OK closing the panel that
+  // start() then sets up).
+  if (sceneStarting_) return {"the screen is still loading"};
   GameObject* top = layout().hit(screenPoint);
   if (!top) focused_ = {};
   if (!top)

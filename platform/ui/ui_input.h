@@ -17,7 +17,9 @@
 //
 // The mouse (or a test's pointer at a screen point) uses the same path: pointerDownAt() presses
 // what is on top at the point, a slider follows the pointer while it is held, and a text input
-// that was pressed takes the typed text until another control is pressed.
+// that was pressed takes the typed text until another control is pressed. Between a scene's load
+// (at the end of a frame) and the next frame's start() calls the screen has been neither set up
+// nor drawn: the pointer at a point presses nothing then, and the player's keys wait too.
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +59,7 @@ struct UiResult {
 
 class UiInput : public Facility {
  public:
-  explicit UiInput(App& app) : app_(app) {}
+  explicit UiInput(App& app);
   // The app's UI input, created on first use.
   static UiInput& of(App& app);
 
@@ -106,6 +108,9 @@ class UiInput : public Facility {
   // Overlays draw and take the pointer above every canvas, the last added on top.
   void addOverlay(std::shared_ptr<ScreenOverlay> overlay) { overlays_.push_back(std::move(overlay)); }
   void removeOverlay(const ScreenOverlay* overlay);
+  // A scene has loaded and its components have not started yet.
+  bool sceneStarting() const { return sceneStarting_; }
+  void afterSequences() override { sceneStarting_ = false; }
   const std::vector<std::shared_ptr<ScreenOverlay>>& overlays() const { return overlays_; }
   // What covers a screen point above every canvas, empty when nothing does.
   std::string overlayAt(Vec2 screenPoint);
@@ -140,6 +145,7 @@ class UiInput : public Facility {
   ScreenOverlay* overlayHeld_ = nullptr;
   ObjectRef hovered_;
   ObjectRef focused_;
+  bool sceneStarting_ = false;
 };
 
 }  // namespace mr

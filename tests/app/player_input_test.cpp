@@ -61,7 +61,7 @@ class PlayerInputTest : public ::testing::Test {
   }
   PedalButton& pedal(const std::string& name) { return *object(name).getComponent<PedalButton>(); }
   // The mouse on the middle of a control as it is drawn.
-  void click(const std::string& name) {
+  void click(const std::string& name, bool thenFrame = true) {
     UiInput& ui = UiInput::of(*app_);
     const UiNode* node = ui.layout().find(object(name));
     ASSERT_NE(node, nullptr) << name;
@@ -69,7 +69,7 @@ class PlayerInputTest : public ::testing::Test {
     input_->mouseMove(at);
     input_->mouseDown(at);
     input_->mouseUp(at);
-    frames(1);
+    if (thenFrame) frames(1);
   }
   bool reachable(const std::string& name) { return UiInput::of(*app_).whyNotReachable(object(name)).empty(); }
   std::string focus() {
@@ -368,6 +368,29 @@ TEST_F(PlayerInputTest, KeysAnswerOnlyThePopupOnTopNeverTheButtonsOfThePanelUnde
   EXPECT_TRUE(reachable("AcceptBtn"));
   // The question is on top again: its own first choice takes the ring, and Enter answers it.
   EXPECT_EQ(focus(), "AcceptBtn");
+}
+
+TEST_F(PlayerInputTest, EnterMashedThroughALevelsLoadWaitsForItsInstructionPanel) {
+  open(1);  // level selection, level 1 open
+  // Enter on the card, and on and on through the loading screen, until the level's scene is in.
+  for (int i = 0; i < 600 && app_->scenes().activeName() != "Gameplay"; ++i) tap("Return");
+  ASSERT_EQ(app_->scenes().activeName(), "Gameplay");
+  // The scene is in, not set up and not drawn: the mouse on OK's place and Enter press nothing.
+  click("OkButton", /*thenFrame=*/false);
+  tap("Return");
+  EXPECT_TRUE(object("panel").activeSelf()) << "the instruction panel is up";
+  EXPECT_FALSE(GameManager::Instance().b_IsTimeEnable) << "the clock waits for OK";
+  EXPECT_EQ(focus(), "OkButton");
+  // Now the panel is there, the next Enter does what its OK does.
+  tap("Return");
+  frames(2);
+  EXPECT_FALSE(object("panel").activeSelf());
+  EXPECT_TRUE(GameManager::Instance().b_IsTimeEnable) << "the clock runs";
+  EXPECT_TRUE(reachable("PauseBtn")) << "the HUD is up";
+  for (const LogLine& l : app_->log().lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+  tap("Escape");
+  frames(30);
+  EXPECT_TRUE(reachable("ResumeBtn")) << "Esc pauses the level";
 }
 
 TEST_F(PlayerInputTest, TheHelpListsTheKeysOfWhatIsOnTheScreen) {
