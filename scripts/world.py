@@ -1344,10 +1344,11 @@ def add_minimap(s):
 
 
 def label_enemy_bars(s):
-    """A chase level's enemy health bars stand in a row on a panel of their own under the clock: a
-    car, "enemy" (or "enemies"), then one bar an enemy. The bars keep their names: the chase fills
+    """A chase level's enemy health bars stand in a row on a panel of their own at the top left,
+    under the minimap and out of the middle of the view where the guide arrow floats: a car,
+    "enemy" (or "enemies"), then one bar an enemy. The bars keep their names: the chase fills
     them."""
-    top = [0.5, 1]
+    top = [0, 1]
     for root in list(s.roots.values()):
         if not root["name"].startswith("Level"):
             continue
@@ -1360,12 +1361,13 @@ def label_enemy_bars(s):
             kids = [c for c in bars.get("children", []) if c["name"] not in ("EnemyPanel", "EnemyLabel")]
             n = len(kids)
             width = 158 + n * 46
-            left = -width / 2
-            y = -254  # under the clock and the extra-time offer that comes below it
+            left = 25  # the minimap's left edge
+            y = -300  # under the minimap
             panel = obj("EnemyPanel", comps=[
                 {"type": "Sprite", "fields": {"sprite": "hud_enemy"}},
                 {"type": "AnchoredRect", "fields": {"anchorMin": top, "anchorMax": top,
-                                                    "anchoredPosition": [0, y], "size": [width, 44]}}])
+                                                    "anchoredPosition": [left + width / 2, y],
+                                                    "size": [width, 44]}}])
             label = obj("EnemyLabel", comps=[
                 {"type": "TextLabel", "fields": {"text": "enemy" if n == 1 else "enemies", "fontSize": 20,
                                                  "bold": True, "wrap": False, "color": [1, 1, 1, 1]}},
