@@ -545,14 +545,17 @@ def build_village():
     return group("Village", kids)
 
 
-def farm(name, x, z, yaw, cows=4, with_mill=False):
+def farm(name, x, z, yaw, cows=4, with_mill=False, paddock=-1):
+    """A farm's barn, house and silo at (x, z), its cows in a fenced paddock south of them
+    (paddock=-1) or north (paddock=1), whichever side its road does not run."""
     kids = [prop("barn", "Barn", x + 14, z, yaw), prop("house", "Farmhouse", x - 12, z + 4, yaw, "Wall"), prop("silo", "Silo", x + 26, z - 6)]
+    near, far = z + paddock * 12, z + paddock * 28
     for i in range(cows):
-        kids.append(prop("cow", "Cow%d" % i, x + 4 + (i % 3) * 3.5, z - 18 - (i // 3) * 4, (i * 67) % 360))
-    kids.append(fence("FenceA", (x - 4, z - 12), (x + 16, z - 12)))
-    kids.append(fence("FenceB", (x - 4, z - 12), (x - 4, z - 28)))
-    kids.append(fence("FenceC", (x + 16, z - 12), (x + 16, z - 28)))
-    kids.append(fence("FenceD", (x - 4, z - 28), (x + 16, z - 28)))
+        kids.append(prop("cow", "Cow%d" % i, x + 4 + (i % 3) * 3.5, z + paddock * (18 + (i // 3) * 4), (i * 67) % 360))
+    kids.append(fence("FenceA", (x - 4, near), (x + 16, near)))
+    kids.append(fence("FenceB", (x - 4, near), (x - 4, far)))
+    kids.append(fence("FenceC", (x + 16, near), (x + 16, far)))
+    kids.append(fence("FenceD", (x - 4, far), (x + 16, far)))
     kids.append(prop("churns", "Churns", x - 4, z - 6, 3))
     if with_mill:
         kids.append(prop("windmill", "Windmill", x - 30, z + 10))
@@ -562,12 +565,12 @@ def farm(name, x, z, yaw, cows=4, with_mill=False):
 def build_countryside():
     kids = [
         farm("WestFarm", -300, -205, 90, 6, True),
-        farm("HillFarmYard", 75, 75, 0, 3),
-        farm("NorthBankFarm", -70, 336, 180, 4),
+        farm("HillFarmYard", 75, 75, 0, 3, paddock=1),
+        farm("NorthBankFarm", -70, 336, 180, 4, paddock=1),
         farm("RiverFarm", -140, 360, 180, 3),
         # west of the north lane's end, clear of level 7's finish and the camera that shows it
         farm("TopFarm", -228, 455, 90, 5),
-        farm("EastFarm", 245, 336, 180, 2),
+        farm("EastFarm", 245, 336, 180, 2, paddock=1),
     ]
     # fields and hedgerows of trees along the lanes
     kids.append(box("WheatField", "Field", (-130, 0.02, 100), (180, 0.04, 120)))

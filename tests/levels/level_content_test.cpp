@@ -2,6 +2,8 @@
 // a clock set from the level table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,36 @@ TEST(PlayAreas, NoLevelsContentStandsOnAnotherLevelsCourse) {
         // A shared place: the other level's object is neither drawn nor colliding here.
         EXPECT_FALSE(o->activeInHierarchy()) << path << " (" << shared->why << ") is in play in level " << n;
       }
+    }
+  }
+}
+
+// A farm's paddock lies on the side its road does not run: no fence post stands on a road or a
+// track (the posts drawn across a lane looked like a barrier the van then drove through).
+TEST(PlayAreas, NoFenceStandsOnARoad) {
+  GameplayScene s(1);
+  s.frames(1);
+  GameObject& roads = *s.world().find("World/Roads");
+  GameObject& countryside = *s.world().find("World/Countryside");
+  std::vector<std::pair<std::string, GameObject*>> posts;
+  std::function<void(GameObject&, const std::string&, bool)> walk =
+      [&](GameObject& o, const std::string& path, bool inFence) {
+        if (inFence && o.name().rfind("Post", 0) == 0) posts.emplace_back(path, &o);
+        for (const ObjectRef& c : o.children())
+          if (GameObject* child = c.get())
+            walk(*child, path + "/" + child->name(), inFence || child->name().rfind("Fence", 0) == 0);
+      };
+  walk(countryside, "Countryside", false);
+  ASSERT_GT(posts.size(), 40u);
+  for (const ObjectRef& r : roads.children()) {
+    GameObject* road = r.get();
+    if (!road) continue;
+    const Vec3 size = road->lossyScale(), f = road->forward(), side = road->right();
+    for (const auto& [path, post] : posts) {
+      const Vec3 d = post->position() - road->position();
+      const float along = d.x * f.x + d.z * f.z, across = d.x * side.x + d.z * side.z;
+      EXPECT_FALSE(std::abs(along) < size.z / 2 && std::abs(across) < size.x / 2)
+          << path << " stands on " << road->name();
     }
   }
 }
