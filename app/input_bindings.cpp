@@ -116,7 +116,7 @@ BindingTable inputBindings() {
     t.bindings.push_back(std::move(b));
   }
   t.focusFirst = {"SkipButton", "OkButton",     "ResumeBtn", "NextBtn",   "BtnPlay",
-                  "PlayLevel",  "OkName",       "QuitYes",   "AcceptBtn", "PrivacyOkayBtn",
+                  "PlayLevel",  "OkName",       "QuitNo",    "AcceptBtn", "PrivacyOkayBtn",
                   "SettingsOk", "PolicyAccept", "RateBtn",   "YesBtn",    "OkBtn",
                   "ReplayBtn",  "Vehicle1",     "Vehicle2",  "Vehicle3",  "Vehicle4"};
   t.playControls = {"PauseBtn",     "refresh",       "SteeringButton",       "ControllerButton",

@@ -344,8 +344,8 @@ TEST_F(PlayerInputTest, TheMainMenuFocusesPlayAndEscapeAsksWhetherToQuit) {
   tap("Escape");
   seconds(3);  // the dialog slides in
   EXPECT_TRUE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty()) << "the quit dialog is up";
-  EXPECT_EQ(focus(), "QuitYes");
-  tap("Escape");  // No
+  EXPECT_EQ(focus(), "QuitNo") << "the dialog starts on staying";
+  tap("Return");  // No
   seconds(3);
   EXPECT_FALSE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty());
 }
