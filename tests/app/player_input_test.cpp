@@ -350,13 +350,18 @@ TEST_F(PlayerInputTest, TheMainMenuFocusesPlayAndEscapeAsksWhetherToQuit) {
   EXPECT_FALSE(UiInput::of(*app_).whyNotReachable(object("QuitYes")).empty());
 }
 
-TEST_F(PlayerInputTest, KeysAnswerOnlyThePopupOnTopNeverTheButtonsOfThePanelUnderIt) {
+TEST_F(PlayerInputTest, KeysAndTheMouseAnswerOnlyThePopupOnTopNeverTheButtonsOfThePanelUnderIt) {
   open(0, 1, /*firstLaunch=*/true);
   seconds(2);
   ASSERT_TRUE(reachable("AcceptBtn")) << "the consent question is up";
   click("PrivacyBtn");
   ASSERT_TRUE(reachable("PrivacyOkayBtn")) << "the privacy popup is up";
-  ASSERT_TRUE(reachable("AcceptBtn")) << "the popup leaves the question's buttons uncovered";
+  EXPECT_FALSE(reachable("AcceptBtn")) << "the popup's backdrop covers the question's buttons";
+  // The mouse on the question's Yes, where it shows through the popup's dimmed backdrop, answers
+  // nothing either.
+  click("AcceptBtn");
+  EXPECT_FALSE(app_->store().hasKey("ConsentSet")) << "a click through the popup answered the question";
+  EXPECT_TRUE(object("privacyPanel").activeSelf());
   EXPECT_EQ(focus(), "PrivacyOkayBtn");
   for (const char* key : {"Left", "Right", "Down", "Tab", "Shift+Tab"}) {
     tap(key);
