@@ -121,6 +121,12 @@ def box(name, material, pos, size, rot=None, collide=False):
     return shape(name, "box", material, pos, size, rot, collide)
 
 
+def round_solid(name, material, pos, size):
+    """A solid cylinder: a square box inside its round side, so a car stops at it."""
+    return obj(name, pos, None, size, [mesh("cylinder", material),
+                                       {"type": "BoxCollider", "fields": {"size": [0.8, 2, 0.8]}}])
+
+
 def flowing(o, speed):
     """Water whose texture drifts: speed in texture tiles a second. Boats float on it (Water)."""
     o["components"].append({"type": "repeattex", "fields": {"scrollSpeed": speed}})
@@ -304,9 +310,9 @@ def _fence(length):
     posts = []
     n = max(1, int(length // 4))
     for i in range(n + 1):
-        posts.append(box("Post%d" % i, "Fence", (0, 0.6, -length / 2 + i * length / n), (0.15, 1.2, 0.15)))
-    posts.append(box("RailTop", "Fence", (0, 1.0, 0), (0.08, 0.12, length)))
-    posts.append(box("RailLow", "Fence", (0, 0.5, 0), (0.08, 0.12, length)))
+        posts.append(box("Post%d" % i, "Fence", (0, 0.6, -length / 2 + i * length / n), (0.15, 1.2, 0.15), collide=True))
+    posts.append(box("RailTop", "Fence", (0, 1.0, 0), (0.08, 0.12, length), collide=True))
+    posts.append(box("RailLow", "Fence", (0, 0.5, 0), (0.08, 0.12, length), collide=True))
     return posts
 
 
@@ -319,7 +325,7 @@ def _churns(n=3):
 
 
 def _parked_car(colour="CarRed"):
-    kids = [box("Body", colour, (0, 0.75, 0), (1.8, 0.8, 4.2)),
+    kids = [box("Body", colour, (0, 0.75, 0), (1.8, 0.8, 4.2), collide=True),
             box("Cabin", "Glass", (0, 1.4, -0.2), (1.6, 0.6, 2.2))]
     for wn, wx, wz in (("WheelFL", -0.85, 1.3), ("WheelFR", 0.85, 1.3), ("WheelBL", -0.85, -1.3), ("WheelBR", 0.85, -1.3)):
         kids.append(shape(wn, "cylinder", "Tyre", (wx, 0.38, wz), (0.76, 0.15, 0.76), rot=(0, 0, 90)))
@@ -329,7 +335,7 @@ def _parked_car(colour="CarRed"):
 # kind: (turned to a heading, the parameters after the heading in call order, the parts)
 PROPS = {
     "tree": (False, ("size", "light"), lambda size=1.0, light=False: [
-        box("Trunk", "Trunk", (0, 1.5 * size, 0), (0.5 * size, 3 * size, 0.5 * size)),
+        box("Trunk", "Trunk", (0, 1.5 * size, 0), (0.5 * size, 3 * size, 0.5 * size), collide=True),
         shape("Crown", "sphere", "LeavesLight" if light else "Leaves", (0, 4.2 * size, 0),
               (3.4 * size, 3.6 * size, 3.4 * size))]),
     "house": (True, ("wall", "w", "d", "h", "roof"), _house),
@@ -353,7 +359,7 @@ PROPS = {
         shape("Cap", "sphere", "Metal", (0, 10, 0), (4, 2, 4))]),
     "fence": (True, ("length",), _fence),
     "cow": (True, (), lambda: [
-        box("Body", "CowWhite", (0, 1.1, 0), (0.9, 0.8, 1.8)),
+        box("Body", "CowWhite", (0, 1.1, 0), (0.9, 0.8, 1.8), collide=True),
         box("Patch", "CowBlack", (0.2, 1.3, 0.2), (0.55, 0.5, 0.7)),
         box("Head", "CowWhite", (0, 1.35, 1.05), (0.45, 0.45, 0.55)),
         box("Nose", "IceCream", (0, 1.25, 1.35), (0.35, 0.2, 0.1)),
@@ -363,15 +369,15 @@ PROPS = {
         box("LegBR", "CowBlack", (0.3, 0.35, -0.7), (0.15, 0.7, 0.15))]),
     "churns": (False, ("n",), _churns),
     "lamp": (False, (), lambda: [
-        shape("Pole", "cylinder", "Metal", (0, 2.5, 0), (0.15, 2.5, 0.15)),
+        round_solid("Pole", "Metal", (0, 2.5, 0), (0.15, 2.5, 0.15)),
         shape("Light", "sphere", "Lamp", (0, 5.2, 0), (0.6, 0.6, 0.6))]),
     "sign": (True, ("text",), lambda text: [
-        box("Post", "Wood", (0, 1.2, 0), (0.2, 2.4, 0.2)),
+        box("Post", "Wood", (0, 1.2, 0), (0.2, 2.4, 0.2), collide=True),
         box("Board", "Sign", (0, 2.4, 0.12), (3.2, 1.0, 0.1)),
         text_mesh("Text", (0, 2.4, 0.2), (0.25, 0.25, 0.25), text)]),
     "parked_car": (True, ("colour",), _parked_car),
     "windmill": (False, (), lambda: [
-        shape("Tower", "cylinder", "Wall", (0, 6, 0), (3, 6, 3)),
+        round_solid("Tower", "Wall", (0, 6, 0), (3, 6, 3)),
         shape("Cap", "sphere", "Roof", (0, 12.3, 0), (3.2, 2, 3.2)),
         box("SailA", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 20)),
         box("SailB", "Wood", (0, 12, 1.8), (0.6, 11, 0.15), rot=(0, 0, 110))]),
@@ -657,8 +663,16 @@ def build_trail():
     for i in range(len(TRAIL)):
         a, b = TRAIL[i], TRAIL[(i + 1) % len(TRAIL)]
         kids.append(road("Trail%d" % i, a, b, 9, "Dirt"))
+    # a tree outside each bend of the eight, away from its middle (trees are solid; the two points
+    # where the trail crosses itself have none)
+    cx = sum(x for x, _ in TRAIL) / len(TRAIL)
+    cz = sum(z for _, z in TRAIL) / len(TRAIL)
     for i, (x, z) in enumerate(TRAIL):
-        kids.append(prop("tree", "TrailTree%d" % i, x + 14, z + 14, 1.2))
+        dx, dz = x - cx, z - cz
+        out = math.hypot(dx, dz)
+        if out < 80:
+            continue
+        kids.append(prop("tree", "TrailTree%d" % i, x + 14 * dx / out, z + 14 * dz / out, 1.2))
     kids.append(prop("sign", "TrailSign", 430, -640, 45, "Figure of Eight"))
     return group("Trail", kids)
 

@@ -81,5 +81,31 @@ TEST(ClosedWorld, TheBridgeParapetHoldsTheVanOnTheDeck) {
   EXPECT_GT(lowest, 0) << "under the deck";
 }
 
+// The scenery a van can run into is solid: a ray at the height of each kind's solid part, from 6 m
+// away, meets it (trees, lamp posts, signs, cows, fence posts, parked cars and the windmill were
+// drawn only, and the van drove through them).
+TEST(ClosedWorld, TheScenerysTreesLampsSignsCowsFencesAndParkedCarsAreSolid) {
+  struct Prop {
+    const char* name;
+    float height;  // over the prop's foot, through its solid part
+  };
+  const Prop props[] = {
+      {"World/Countryside/Trees/WestTree0", 1.0f},   {"World/Village/LampW0", 1.0f},
+      {"World/Village/VillageSign", 1.0f},           {"World/Countryside/WestFarm/Cow0", 1.1f},
+      {"World/Countryside/WestFarm/FenceA", 0.5f},   {"World/Village/ParkedCar1", 0.6f},
+      {"World/Countryside/WestFarm/Windmill", 2.0f},
+  };
+  PlayedLevel p(1);
+  for (const Prop& prop : props) {
+    const Vec3 foot = p.object(prop.name).position();
+    for (const Vec3 towards : {Vec3{-1, 0, 0}, Vec3{0, 0, -1}}) {
+      const Vec3 from = foot + Vec3{0, prop.height, 0} - towards * 6.0f;
+      const std::optional<RaycastHit> hit = Physics::of(p.app()).raycast(from, towards, 6.5f);
+      EXPECT_TRUE(hit.has_value()) << prop.name << " lets a ray through from (" << from.x << ", " << from.z
+                                   << ")";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mr::test
