@@ -146,6 +146,15 @@ def no_road(o, bed_y):
     return o
 
 
+def solid_above(o, extra):
+    """The object's box solid, and `extra` metres more of it over its top face (in its own axes),
+    where nothing is drawn."""
+    thick = o["scale"][1]
+    o["components"].append({"type": "BoxCollider", "fields": {
+        "size": [1, round((thick + extra) / thick, 3), 1], "center": [0, round(extra / 2 / thick, 3), 0]}})
+    return o
+
+
 def group(name, children, pos=None):
     return obj(name, pos, children=children)
 
@@ -160,6 +169,10 @@ BED_Y = -7.0
 SEA_X = -300.0  # the sea lies west of this, north of the river's line
 SLOPE = math.tan(math.radians(11.0))
 RAIL_HEIGHT = 1.1  # a bridge's parapet over its deck
+# How far over the deck the parapet stops a vehicle, higher than the wall drawn: a van that leaves
+# the south bank's edge at top speed (120 km/h) flies 0.8 m higher than it rides on the deck, the
+# bottom of its body clear of a 1.1 m wall
+RAIL_GUARD = 2.6
 GROUND_DEPTH = 12.0  # the south land reaches down past the river bed: its edge is the river's bank
 
 
@@ -239,15 +252,23 @@ def ground(x, z):
 
 
 class Bridge:
+    """A deck across the river: it leaves the south bank at its edge, level with it (a deck that
+    started lower came out of the ground a step under the bank's edge, which a van drove off into
+    the air and back against as a wall), and comes down to the north bank past its edge."""
+
     def __init__(self, name, x, width=10.0):
         self.name, self.x, self.width = name, x, width
-        self.a = (x, SOUTH_TOP, RIVER_Z[0] - 6)
+        self.a = (x, SOUTH_TOP, RIVER_Z[0])
         self.b = (x, NORTH_TOP, RIVER_Z[1] + 6)
+
+    def deck(self, z):
+        """The height of the deck's plane at z, carried on past its ends."""
+        t = (z - self.a[2]) / (self.b[2] - self.a[2])
+        return self.a[1] + (self.b[1] - self.a[1]) * t
 
     def height(self, x, z):
         if abs(x - self.x) <= self.width / 2 and self.a[2] <= z <= self.b[2]:
-            t = (z - self.a[2]) / (self.b[2] - self.a[2])
-            return self.a[1] + (self.b[1] - self.a[1]) * t
+            return self.deck(z)
         return None
 
 
@@ -500,14 +521,14 @@ def build_land():
     for b in BRIDGES:
         kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
         # parapets from the deck up, over the water and the north bank's edge: nothing slips under
-        # them; they start at the south bank's edge, where the deck comes out of the ground, so the
-        # river road passes the bridge's foot
+        # them; they start a metre short of the south bank's edge, where the deck leaves the bank, so
+        # the river road passes the bridge's foot
         z0, z1 = RIVER_Z[0] - 1, b.b[2]
         for side in (-1, 1):
             x = b.x + side * (b.width / 2 + 0.2)
-            kids.append(incline(b.name + ("RailW" if side < 0 else "RailE"), "Metal",
-                                (x, b.height(b.x, z0) + RAIL_HEIGHT, z0), (x, b.height(b.x, z1) + RAIL_HEIGHT, z1),
-                                0.4, RAIL_HEIGHT + 0.3, collide=True))
+            kids.append(solid_above(incline(b.name + ("RailW" if side < 0 else "RailE"), "Metal",
+                                            (x, b.deck(z0) + RAIL_HEIGHT, z0), (x, b.deck(z1) + RAIL_HEIGHT, z1),
+                                            0.4, RAIL_HEIGHT + 0.3, collide=False), RAIL_GUARD - RAIL_HEIGHT))
     return group("Land", kids)
 
 

@@ -93,6 +93,7 @@ class Hands {
     if (held_[i] == down) return;
     held_[i] = down;
     const std::string& name = i == 0 ? c_.gas : i == 1 ? c_.left : i == 2 ? c_.right : c_.brake;
+    if (!down && !p_.world().find(name)) return;  // put away by the game (a crash): let go with it
     if (down)
       p_.hold(name);
     else
