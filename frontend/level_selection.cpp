@@ -43,6 +43,15 @@ void showBestTime(App& app, GameObject& card, int level) {
     label->text = "Level " + std::to_string(level) + "\n" + best;
 }
 
+// Play starts the card on screen. Under a locked card it is greyed and deaf to the pointer and the
+// keys (the focus ring passes it by), with its padlock ("PlayLock", a child kept hidden otherwise)
+// over its arrow, so that a player sees before pressing that this level will not start.
+void showPlayFor(App& app, GameObject& play, int level) {
+  const bool locked = frontend::levelLocked(app, level);
+  setButtonEnabled(play, !locked);
+  if (GameObject* lock = play.findChild("PlayLock")) lock->setActive(locked);
+}
+
 }  // namespace
 
 // ================================================================ levelselection1
@@ -75,6 +84,11 @@ void levelselection1::start() {
       requireEntry(locked, static_cast<std::size_t>(k - 2), kTen, "locked").setActive(false);
   for (std::size_t k = 0; k < levels.size(); ++k)
     if (GameObject* card = levels[k].get()) showBestTime(app(), *card, static_cast<int>(k) + 1);
+  showPlay();
+}
+
+void levelselection1::showPlay() {
+  showPlayFor(app(), requireField(play1, kTen, "play1"), i + 1);
 }
 
 void levelselection1::bonus() {
@@ -159,6 +173,7 @@ void levelselection1::next1() {
     return;  // beyond the row: only the index moves
   }
   ++a;
+  showPlay();
 }
 
 void levelselection1::back1() {
@@ -172,6 +187,7 @@ void levelselection1::back1() {
     showCard(static_cast<std::size_t>(j), false);
     showCard(static_cast<std::size_t>(j - 1), true);
   }
+  showPlay();
 }
 
 void levelselection1::backlevl() {
@@ -245,6 +261,11 @@ void levelselection::start() {
     if (!frontend::levelLocked(app(), k))
       requireEntry(locked, static_cast<std::size_t>(k - 2), kFifteen, "locked").setActive(false);
   for (int k = 1; k <= levels::kCount; ++k) showBestTime(app(), card(k), k);
+  showPlay();
+}
+
+void levelselection::showPlay() {
+  if (i >= 0 && i < levels::kCount) showPlayFor(app(), requireField(play1, kFifteen, "play1"), i + 1);
 }
 
 void levelselection::layout(int n) {
@@ -296,6 +317,7 @@ void levelselection::next1() {
   slideCard(j + 1, -10, 0.5);
   slideCard(j + 2, 0, 1.0, j == 13 ? &levelselection::stop2 : &levelselection::stop);
   ++a;
+  showPlay();
 }
 
 void levelselection::back1() {
@@ -310,6 +332,7 @@ void levelselection::back1() {
   if (j < 1 || j > 14) return;
   slideCard(j, 0, 0.5);
   slideCard(j + 1, 10, 1.0, j == 1 ? &levelselection::stop1 : &levelselection::stop);
+  showPlay();
 }
 
 void levelselection::select(int pNum) {

@@ -55,8 +55,9 @@ class levelselection1 : public Component {
  private:
   void startLoading();
   void showCard(std::size_t index, bool shown);
-  int i = 0;  // the card shown (0 = level 1)
-  int a = 0;  // forward steps taken; only ever tested for zero
+  void showPlay();  // Play as the shown card allows: greyed under a locked one
+  int i = 0;        // the card shown (0 = level 1)
+  int a = 0;        // forward steps taken; only ever tested for zero
   bool loadingStarted_ = false;
 };
 
@@ -95,6 +96,7 @@ class levelselection : public Component {
 
  private:
   void layout(int n);
+  void showPlay();  // Play as the shown card allows: greyed under a locked one
   void slideCard(int k, float x, double time, void (levelselection::*completion)() = nullptr);
   void setCardButtons(bool enabled);
   int i = 0;

@@ -12,6 +12,7 @@
 //   {"key": "Up"} | {"key": {"down" | "up": "Up"}} | {"key": {"axis": "Pad Right Trigger",
 //   "value": 1}}                                    a key or pad input through the game's bindings,
 //                                                   as the window hands them over ("Up" alone taps)
+// and one condition: {"focused": "PlayLevel"}        the control the focus ring is on
 #include <cmath>
 #include <string>
 
@@ -187,6 +188,16 @@ void registerReplaySteps(Runner& runner) {
         const std::string& k = onlyKeyOf("key", v, {"down", "up"});
         if (!v[k].is_string() || v[k].get<std::string>().empty())
           throw ShapeError("/" + k, "expected a key's name");
+      });
+  runner.addCondition(
+      "focused", "NAME | null  the control the keys' focus ring is on (null: none)",
+      [](Runner& r, const json& v) {
+        const GameObject* f = playerInput(r).focused();
+        return v.is_null() ? f == nullptr : f && f->name() == v.get<std::string>();
+      },
+      [](const Runner&, const json& v) {
+        if (!v.is_null() && (!v.is_string() || v.get<std::string>().empty()))
+          throw ShapeError("", "expected a control's name or null");
       });
 }
 

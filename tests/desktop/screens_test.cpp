@@ -51,6 +51,11 @@ bool advertStrip(Shot::Px p) {
   return p.r < 70 && p.g < 75 && p.b < 90;
 }
 
+// The play button's orange greyed: a disabled control's colours halfway to grey and see-through.
+bool greyedOrange(Shot::Px p) {
+  return p.r > 150 && p.r < 215 && p.g > 115 && p.g < 180 && p.b > 55 && p.b < 125 && p.r > p.b + 60;
+}
+
 bool buttonBlue(Shot::Px p) {
   return p.r < 80 && p.g > 135 && p.g < 190 && p.b > 190;
 }
@@ -383,13 +388,63 @@ TEST(ScreensTest, LevelCardsKeepTheirTextsInPlaceAtEveryShape) {
          {px(w - 300 * k, h - 125 * k, w - 80 * k, h - 118 * k), green, kMore, 0.6,
           "the bonus-levels button"},
          {px(cx - 120 * k, h - 125 * k, cx + 120 * k, h - 118 * k), green, kFewer, 0.02, "apart from Play"}});
+    // Play (340 x 110) stands 235 units under the middle, its arrow (or padlock) 107 left of its
+    // centre; a band of its fill between its top edge and its word.
+    const double playY = h / 2.0 + 235 * k;
+    const Px playFill = px(cx - 40 * k, playY - 47 * k, cx + 120 * k, playY - 33 * k);
+    const Px padlock = px(cx - 119 * k, playY - 34 * k, cx - 95 * k, playY - 24 * k);
+    expectRegions(best, size + " best.png",
+                  {{playFill, orange, kMore, 0.8, "Play in its orange under an open card"},
+                   {padlock, navyText, kFewer, 0.05, "with no padlock on it"}});
     const Shot locked = load(dir.path() / "locked.png");
     expectRegions(locked, size + " locked.png",
                   {{px(cx - 130 * k, top + 20 * k, cx + 130 * k, top + 100 * k), lockShade, kMore, 0.7,
                     "level 3 under its lock"},
                    {px(cx - 100 * k, top + 16 * k, cx + 100 * k, top + 20 * k), yellow, kFewer, 0.05,
-                    "and no best time"}});
+                    "and no best time"},
+                   {playFill, orange, kFewer, 0.02, "Play is no longer orange"},
+                   {playFill, greyedOrange, kMore, 0.8, "but greyed"},
+                   {padlock, navyText, kMore, 0.6, "with its padlock over the arrow"}});
   }
+}
+
+// A locked card's Play is greyed, with a padlock where its arrow was, and starts nothing: not
+// clicked, not by Enter on whatever the focus ring holds, and the ring, walked with Tab, Shift+Tab
+// and the arrows, never stops on it. Back on the open card, the ring is on Play again and Enter
+// starts the level.
+TEST(ScreensTest, ALockedCardsPlayIsGreyedAndNeitherPointerNorKeysStartIt) {
+  ScratchDir dir;
+  // At 1280 x 720: the next arrow at (915, 340), the back arrow at (365, 340), Play at (640, 600).
+  std::string steps =
+      R"({"seconds": 1}, {"expect": {"focused": "PlayLevel"}}, )" + shot(dir, "open.png") +
+      R"(, {"click_at": [915, 340]}, {"frames": 2}, )" + shot(dir, "locked.png") +
+      R"(, {"pointer_at": {"down": [640, 600]}}, {"pointer_at": {"up": [640, 600]}}, {"frames": 2},
+      {"pointer_at": {"down": [533, 600]}}, {"pointer_at": {"up": [533, 600]}}, {"frames": 2},
+      {"expect": {"focused": "Card2"}}, {"key": "Return"}, {"frames": 2})";
+  for (const char* key : {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Down", "Down"})
+    steps += std::string(R"(, {"key": ")") + key + R"("}, {"expect": {"not": {"focused": "PlayLevel"}}})";
+  steps += R"(, {"seconds": 4.5}, {"expect": {"all": [{"scene": "LevelSelection"}, {"inactive": "loading"}]}},
+      {"click_at": [365, 340]}, {"frames": 2}, {"expect": {"focused": "PlayLevel"}}, {"key": "Return"},
+      {"frames": 2}, {"expect": {"active": "loading"}},
+      {"until": {"until": {"scene": "Gameplay"}, "timeout": 6}},
+      {"expect": {"game_manager": {"i_CurrentLevel": 1}}})";
+  // Offline: no advert comes over the loading screen.
+  RunResult r = runWindowed(dir,
+                            R"({"start": {"scene": "LevelSelection", "prefs": {"FIRSTTIMEOPENING": 0,
+      "ConsentSet": 0, "first_time_lock_items": 1, "LEVEL_2_LOCKED": 1}}, "steps": [{"network": "none"}, )" +
+                                steps + "]}",
+                            {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Play's fill between its top edge and its word, and where its arrow or padlock is.
+  const Px fill{600, 553, 760, 567}, padlock{521, 566, 545, 576};
+  expectRegions(dir, "open.png",
+                {{fill, orange, kMore, 0.8, "Play in its orange under level 1"},
+                 {padlock, navyText, kFewer, 0.05, "and no padlock"}});
+  expectRegions(dir, "locked.png",
+                {{{500, 190, 780, 280}, lockShade, kMore, 0.8, "level 2 under its lock"},
+                 {fill, orange, kFewer, 0.02, "Play no longer orange"},
+                 {fill, greyedOrange, kMore, 0.8, "but greyed"},
+                 {padlock, navyText, kMore, 0.6, "with its padlock"}});
 }
 
 // The name screen's panel (640 x 360) has slid into the middle of the window within its first

@@ -8,6 +8,7 @@
 
 #include "frontend/level_selection.h"
 #include "platform/engine/scenes.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 #include "tests/frontend/frontend_fixture.h"
@@ -187,10 +188,53 @@ TEST(LevelSelectionTest, PlayOnALockedCardDoesNothing) {
   FrontendGame g("MainMenu", menu(4));  // a fresh install: level 4 is locked
   toLevelSelection(g);
   g.frames(1);
-  ASSERT_EQ(g.press("PlayLevel"), "");
+  EXPECT_NE(g.press("PlayLevel"), "") << "a greyed Play takes no press";
+  g.only<levelselection1>().Play();  // nor does its handler, called by name
   EXPECT_FALSE(g.active("loading"));
   g.seconds(4.2);
   EXPECT_EQ(g.app().scenes().activeName(), "LevelSelection");
+}
+
+// Play is greyed, with its padlock, exactly while the card on screen is locked: it follows the
+// arrows both ways, on the ten-card list and on the fifteen-card row.
+TEST(LevelSelectionTest, PlayIsGreyedWithItsPadlockUnderALockedCardOnly) {
+  struct Screen {
+    const char* scene;
+    bool fifteen;
+  };
+  for (const Screen& screen : {Screen{"LevelSelection", false}, Screen{"LevelSelection15", true}}) {
+    SCOPED_TRACE(screen.scene);
+    FrontendGame g(screen.scene, at(1, {{"LEVEL_2_LOCKED", 1}, {"LEVEL_3_LOCKED", 0}}));
+    g.seconds(1.1);
+    auto step = [&](bool forward) {
+      if (screen.fifteen)
+        forward ? g.only<levelselection>().next1() : g.only<levelselection>().back1();
+      else
+        forward ? g.only<levelselection1>().next1() : g.only<levelselection1>().back1();
+      g.seconds(1.1);
+    };
+    const auto pressable = [&] {
+      GameObject& play = g.object("PlayLevel");
+      const Component* button = screen.fifteen
+                                    ? static_cast<const Component*>(play.getComponent<SpriteButton>())
+                                    : play.getComponent<Button>();
+      return button && button->enabled();
+    };
+    const auto check = [&](int level, bool locked) {
+      SCOPED_TRACE("level " + std::to_string(level));
+      EXPECT_EQ(g.active("PlayLock"), locked) << "the padlock on Play";
+      EXPECT_EQ(pressable(), !locked) << "Play's button";
+    };
+    check(1, false);
+    step(true);
+    check(2, true);
+    step(true);
+    check(3, false);
+    step(false);
+    check(2, true);
+    step(false);
+    check(1, false);
+  }
 }
 
 TEST(LevelSelectionTest, PlayStartsTheCardOnScreenAndReportsTheCurrentLevel) {
