@@ -55,7 +55,7 @@ constexpr Row kRows[kCount] = {
      {"wining1"}},
     {1,
      30,
-     StartPose{{205.83f, 24.65f, 78.9f}, {0, 45, 0}},
+     StartPose{{202.5f, 24.65f, 78.9f}, {0, 180, 0}},
      "PlayerCar",
      "Across the river: take the east road north over the bridge to the north bank. Mind the roadblock and "
      "grab the clocks for extra time.",

@@ -211,10 +211,11 @@ class Hill:
 
 
 # Hilltops under the level start poses that sit above the ground (each a little under its pose).
-# Each start faces its way down: full gas from the start drives along the course. The lookout's
-# ramp runs south in front of level 5's start, past the water tower; the water tower's top runs
-# north ahead of level 10's start to its ramp east; the park gate's short ramp north is in front of
-# levels 6 and 9, down to the river road.
+# Each start faces its way down: full gas from the start drives along the course. The mill hill's
+# top runs south ahead of level 3's start, along its road to its ramp; the lookout's ramp runs south
+# in front of level 5's start, past the water tower; the water tower's top runs north ahead of level
+# 10's start to its ramp east; the park gate's short ramp north is in front of levels 6 and 9, down
+# to the river road.
 HILLS = [
     Hill("HillFarm", 61, 111, 42, 84, 27.85, "south"),  # levels 2 and 4
     Hill("MillHill", 186, 219, 60, 98, 23.45, "south"),  # level 3
@@ -1574,7 +1575,7 @@ WIN = {
         ap(["wining"], 12, 20, 1)],
     2: [ap([xz(80, 55), xz(86, 44), xz(86, -92), xz(86, -114), xz(70, -120), xz(6, -120), xz(0, -110),
             xz(0, 212), xz(-8, 220), xz(-49, 220), xz(-55, 214)], 12, 110), ap(["wining1"], 8, 20, 1)],
-    3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(221, -50), xz(221, 140), xz(223, 200), xz(224, 276), xz(224, 300), xz(224, 310)], 12, 80),
+    3: [ap([xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(221, -50), xz(221, 140), xz(223, 200), xz(224, 276), xz(224, 300), xz(224, 310)], 12, 80),
         ap(["wining2"], 10, 20, 1)],
     4: park([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(74, -118.4), xz(58, -118.2), xz(-10, -117.8)],
             (-30, -117), (-20, -117.8), 2) + park([xz(-70, -117.8)], (-90, -117), (-80, -117.8)),
@@ -1613,7 +1614,7 @@ WIN = {
 
 # Where a hazard ends the level; the other levels are lost on the clock.
 LOSE = {
-    3: [ap([xz(209, 88), xz(200, 93), xz(192, 86), xz(193, 72), xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(226, -40),
+    3: [ap([xz(202.5, 62), xz(202.5, -50), xz(205, -60), xz(219, -60), xz(226, -40),
             xz(226.5, 100)], 12, 60), {"input": {"throttle": 0.5, "steer": 0}}],
     4: [ap([xz(86, 60), xz(86, 44), xz(86, -92), xz(86, -112), xz(86, -126)], 12, 60),
         {"input": {"throttle": 0.5, "steer": 0}}],

@@ -64,9 +64,8 @@ TEST(LevelStart, FiveSecondsOfFullThrottleFromTheStartPoseGoForward) {
 // A player who presses the gas at the start of a car level drives along its course: four seconds of
 // full throttle without steering take the milk van a good way down the road or the ramp ahead,
 // still gathering speed (it hit nothing), where a wall across the way stops it within three.
-// Level 3's start faces the mill hill's east edge, the way down is its ramp south behind the van.
 TEST(LevelStart, FullGasFromACarLevelsStartDrivesDownTheWayAhead) {
-  for (int level : {1, 2, 4, 5, 6, 7, 8, 9, 10, 14, 15}) {
+  for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15}) {
     SCOPED_TRACE("level " + std::to_string(level));
     test::ScratchDir dir;
     const char* dump = R"({"dump": {"object": "PlayerCar"}})";
