@@ -121,6 +121,8 @@ runner::json Recorder::stepFor(const InputDone& d, World& world) {
       return {{"typing", {{"erase", true}}}};
     case InputDone::Submit:
       return {{"typing", {{"submit", true}}}};
+    case InputDone::Leave:
+      return {{"typing", {{"leave", true}}}};
   }
   return nullptr;
 }

@@ -6,7 +6,8 @@
 //                                                   frame N
 //   {"pointer_at": {"down" | "up" | "move": [x, y]}}  the mouse at a screen point (pixels, from the
 //                                                   top left)
-//   {"typing": {"text": S} | {"erase": true} | {"submit": true}}  typing into the focused field
+//   {"typing": {"text": S} | {"erase": true} | {"submit": true} | {"leave": true}}  typing into the
+//                                                   focused field (submit: Enter, leave: Esc)
 //   {"control": {"press" | "down" | "up": "Parent/Child"}}  a control named by its path, where its
 //                                                   name alone is not enough
 //   {"key": "Up"} | {"key": {"down" | "up": "Up"}} | {"key": {"axis": "Pad Right Trigger",
@@ -135,16 +136,20 @@ void registerReplaySteps(Runner& runner) {
         checkPoint(v[k], "/" + k);
       });
   runner.addStep(
-      "typing", "{\"text\": S} | {\"erase\": true} | {\"submit\": true}  type into the focused text field",
+      "typing",
+      "{\"text\": S} | {\"erase\": true} | {\"submit\": true} | {\"leave\": true}  type into the focused "
+      "text "
+      "field (submit: Enter, leave: Esc)",
       [](Runner& r, const json& v) {
         UiInput& ui = UiInput::of(r.app());
         const std::string& k = v.begin().key();
         if (k == "text") done("typing", ui.typeText(v["text"].get<std::string>()));
         if (k == "erase") done("typing", ui.eraseLastCharacter());
         if (k == "submit") done("typing", ui.submitText());
+        if (k == "leave") done("typing", ui.leaveText());
       },
       [](const Runner&, const json& v) {
-        const std::string& k = onlyKeyOf("typing", v, {"text", "erase", "submit"});
+        const std::string& k = onlyKeyOf("typing", v, {"text", "erase", "submit", "leave"});
         if (k == "text" && !v[k].is_string()) throw ShapeError("/text", "expected a text");
         if (k != "text" && v[k] != true) throw ShapeError("/" + k, "expected true");
       });

@@ -278,10 +278,22 @@ void PlayerInput::inputDown(const std::string& input) {
   ringShown_ = true;
   if (typing()) {
     GameObject* field = ui_.focused();
-    if (input == "Backspace" && ui_.eraseLastCharacter().done()) tell({InputDone::Erase, field});
-    if ((input == "Return" || input == "Keypad Enter" || input == "Escape") && ui_.submitText().done())
-      tell({InputDone::Submit, field});
-    return;  // the other keys type
+    if (input == "Backspace") {
+      if (ui_.eraseLastCharacter().done()) tell({InputDone::Erase, field});
+      return;
+    }
+    // Enter confirms the entry as the screen's own button for it does; Esc leaves the field.
+    if (input == "Return" || input == "Keypad Enter" || input == "Pad A") {
+      if (ui_.submitText().done()) tell({InputDone::Submit, field});
+      return;
+    }
+    if (input == "Escape" || input == "Pad B") {
+      if (ui_.leaveText().done()) tell({InputDone::Leave, field});
+      return;
+    }
+    if (!isPadInput(input)) return;  // the other keys type
+    // A pad cannot type: its other inputs leave the field and do what they do outside it.
+    if (ui_.leaveText().done()) tell({InputDone::Leave, field});
   }
   if (helpShown_ && (input == "Escape" || input == "Pad B")) {
     helpShown_ = false;

@@ -83,7 +83,8 @@ struct InputDone {
     ScreenMove,
     Type,  // `text` typed into the focused text input
     Erase,
-    Submit,
+    Submit,  // Enter in the field: the entry confirmed
+    Leave,   // Esc in the field: the entry left as it stands
   };
   InputDone(Kind k, GameObject* o = nullptr, Vec2 p = {}) : kind(k), object(o), point(p) {}
   Kind kind;

@@ -74,6 +74,7 @@ void TextInput::describe(TypeBuilder<TextInput>& t) {
       .field("interactable", &TextInput::interactable)
       .field("onValueChanged", &TextInput::onValueChanged)
       .field("onEndEdit", &TextInput::onEndEdit)
+      .field("onSubmit", &TextInput::onSubmit)
       .field("onLimitReached", &TextInput::onLimitReached);
 }
 

@@ -10,7 +10,8 @@
 //   Button        "interactable", "onClick" (bindings, see binding.h)
 //   Slider        "minValue", "maxValue", "wholeNumbers", "value", "interactable", "onValueChanged"
 //   Toggle        "isOn", "interactable", "onValueChanged"
-//   TextInput     "text", "characterLimit" (0: none), "interactable", "onValueChanged", "onEndEdit"
+//   TextInput     "text", "characterLimit" (0: none), "interactable", "onValueChanged", "onEndEdit",
+//                 "onSubmit"
 //   PointerEvents "onPointerDown", "onPointerUp", "onPointerClick"
 //   Canvas        "sortingOrder", "referenceResolution" [w, h], "pixelsPerUnit"; its enabled flag
 //                 switches drawing and input of everything below it (layout.h lays canvases out)
@@ -92,6 +93,7 @@ class TextInput : public Component, public PointerHandler {
   bool interactable = true;
   std::vector<Binding> onValueChanged;
   std::vector<Binding> onEndEdit;
+  std::vector<Binding> onSubmit;        // Enter pressed in the field: the entry is confirmed
   std::vector<Binding> onLimitReached;  // typed text went past characterLimit and was cut
 
   const std::string& text() const { return text_; }
@@ -101,6 +103,8 @@ class TextInput : public Component, public PointerHandler {
   void setTextWithoutNotify(const std::string& text) { text_ = text; }
   // The player finished typing: fires onEndEdit with the text.
   void submit() { fireBindings(onEndEdit, *this, "onEndEdit", text_); }
+  // The player confirmed the entry (Enter): fires onSubmit with the text.
+  void confirm() { fireBindings(onSubmit, *this, "onSubmit", text_); }
   bool acceptsPointer() const override { return interactable; }
   static void describe(TypeBuilder<TextInput>& t);
 

@@ -275,6 +275,21 @@ UiResult UiInput::submitText() {
   GameObject* o = focused();
   TextInput* input = o ? o->getComponent<TextInput>() : nullptr;
   if (!input || !input->enabled() || !input->interactable) return {"no text input has the focus"};
+  const bool acts = !input->onSubmit.empty();
+  Ref<TextInput> ref(input);
+  World& world = o->world();
+  world.guarded(*input, "onEndEdit", [&] { input->submit(); });
+  if (TextInput* still = ref.get()) world.guarded(*still, "onSubmit", [&] { still->confirm(); });
+  // A confirmation that moved on (the field gone, hidden, or its screen being replaced) ends the
+  // typing.
+  if (!acts || !focused() || app_.scenes().loadPending()) focused_ = {};
+  return {};
+}
+
+UiResult UiInput::leaveText() {
+  GameObject* o = focused();
+  TextInput* input = o ? o->getComponent<TextInput>() : nullptr;
+  if (!input || !input->enabled() || !input->interactable) return {"no text input has the focus"};
   o->world().guarded(*input, "onEndEdit", [&] { input->submit(); });
   focused_ = {};
   return {};

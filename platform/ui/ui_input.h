@@ -82,10 +82,14 @@ class UiInput : public Facility {
   Vec2 pointerPosition() const { return pointer_; }
 
   // Typing into the text input that was pressed last: text appended, the last character taken
-  // away, the entry finished (Enter). Refused when no text input has the focus.
+  // away, the entry finished and confirmed (Enter), the entry finished and left (Esc). Refused
+  // when no text input has the focus. A field whose confirmation acts (it has onSubmit bindings)
+  // keeps the focus when it is still there afterwards and no other screen is on its way, so that
+  // an entry it refused is typed on; any other field lets the focus go.
   UiResult typeText(const std::string& utf8);
   UiResult eraseLastCharacter();
   UiResult submitText();
+  UiResult leaveText();
   GameObject* focused() const;
 
   // The UI laid out for the device's screen as it is now.

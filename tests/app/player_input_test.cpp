@@ -19,6 +19,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/vehicle.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 #include "platform/ui/ui_input.h"
 
@@ -530,6 +531,55 @@ TEST_F(PlayerInputTest, AFocusedTextFieldTakesTypedTextAndItsKeysDoNotDrive) {
   EXPECT_EQ(
       (std::vector<InputDone::Kind>{InputDone::Type, InputDone::Erase, InputDone::Type, InputDone::Submit}),
       done_);
+}
+
+// On the name screen Enter in the field is its Play: refused on an empty name (the prompt red, the
+// field still taking the keys), taken with a name. Esc leaves the field and starts nothing.
+TEST_F(PlayerInputTest, EnterInTheNameFieldIsItsPlayAndEscLeavesIt) {
+  open(6);
+  seconds(2);  // the panel slides in
+  click("NameInput");
+  ASSERT_TRUE(input_->typing());
+  tap("Return");
+  EXPECT_TRUE(object("Prompt").getComponent<TextLabel>()->color == (Color{1, 0, 0, 1})) << "an empty name";
+  EXPECT_TRUE(input_->typing()) << "the name is typed straight on";
+  input_->text("Zoë");
+  tap("Escape");
+  EXPECT_FALSE(input_->typing());
+  EXPECT_EQ(app_->scenes().activeName(), "PlayerName");
+  EXPECT_FALSE(app_->store().hasKey("USER_NAME"));
+  click("NameInput");
+  tap("Return");
+  EXPECT_EQ(app_->scenes().activeName(), "Gameplay");
+  EXPECT_EQ(app_->store().getString("USER_NAME"), "Zoë");
+  EXPECT_EQ((std::vector<InputDone::Kind>{InputDone::ScreenDown, InputDone::ScreenUp, InputDone::Submit,
+                                          InputDone::Type, InputDone::Leave, InputDone::ScreenDown,
+                                          InputDone::ScreenUp, InputDone::Submit}),
+            done_);
+}
+
+// A pad cannot type: in the field its A is Enter, its B is Esc, and its D-pad leaves the field and
+// moves the focus ring as it does anywhere else, so a pad alone never gets stuck in it.
+TEST_F(PlayerInputTest, APadInTheNameFieldConfirmsLeavesOrMovesOn) {
+  open(6);
+  seconds(2);
+  for (int i = 0; i < 4 && focus() != "NameInput"; ++i) tap("Pad Down");
+  for (int i = 0; i < 4 && focus() != "NameInput"; ++i) tap("Pad Up");
+  ASSERT_EQ(focus(), "NameInput");
+  tap("Pad A");
+  ASSERT_TRUE(input_->typing());
+  tap("Pad A");
+  EXPECT_TRUE(object("Prompt").getComponent<TextLabel>()->color == (Color{1, 0, 0, 1}))
+      << "A is the field's Play";
+  tap("Pad B");
+  EXPECT_FALSE(input_->typing());
+  EXPECT_EQ(app_->scenes().activeName(), "PlayerName") << "B left the field, nothing more";
+  ASSERT_EQ(focus(), "NameInput");
+  tap("Pad A");
+  ASSERT_TRUE(input_->typing());
+  tap("Pad Down");
+  EXPECT_FALSE(input_->typing());
+  EXPECT_NE(focus(), "NameInput") << "the D-pad moved the ring on";
 }
 
 TEST_F(PlayerInputTest, TheMouseHoldsAPedalWhileItsButtonIsDownAndHidesTheRing) {

@@ -474,6 +474,63 @@ TEST(ScreensTest, TheNameScreenStandsInTheMiddleAtEveryShape) {
   }
 }
 
+// Enter in the name field does what the screen's Play does, with its check on the name: on an empty
+// field it turns the prompt red and the field keeps the caret, so the name is typed straight on;
+// with a name typed by real keys it stores it and starts the game. Esc leaves the field and goes
+// nowhere.
+TEST(ScreensTest, EnterInTheNameFieldConfirmsTheNameAsPlayDoes) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // The name field at (640, 340), the prompt over it.
+  auto script = dir.write(
+      "enter.json", R"({"start": {"scene": "PlayerName", "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}},
+    "steps": [{"seconds": 1}, {"click_at": [640, 340]}, {"frames": 2}, )" +
+                        shot(dir, "ready.png") + R"(,
+    {"until": {"until": {"field": {"object": "Prompt", "component": "TextLabel", "field": "color", "value": [1, 0, 0, 1]}},
+               "timeout": 60}},
+    {"frames": 2}, {"expect": {"all": [{"scene": "PlayerName"}, {"prefs": {"USER_NAME": null}}]}}, )" +
+                        shot(dir, "refused.png") + R"(,
+    {"until": {"until": {"field": {"object": "NameInput", "component": "TextInput", "field": "text", "value": "Zoë"}},
+               "timeout": 60}},
+    {"frames": 2}, )" + shot(dir, "typed.png") +
+                        R"(,
+    {"until": {"until": {"scene": "Gameplay"}, "timeout": 60}},
+    {"expect": {"prefs": {"USER_NAME": "Zoë"}}}]})");
+  Game game(dir, {"--window", "--script", script.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, dir.path() / "ready.png")) << game.err();
+  game.key("Return");  // nothing typed yet
+  ASSERT_TRUE(waitFor(game, dir.path() / "refused.png")) << game.err();
+  game.xdo("type --delay 80 Zoë");  // straight on: the field still has the caret
+  ASSERT_TRUE(waitFor(game, dir.path() / "typed.png")) << game.err();
+  game.key("Return");
+  ASSERT_EQ(game.wait(120), 0) << game.err();
+
+  expectRegions(dir, "refused.png",
+                {{{450, 225, 830, 275},
+                  [](Shot::Px p) { return p.r > 200 && p.g < 60 && p.b < 60; },
+                  kMore,
+                  0.1,
+                  "the prompt in red"}});
+  expectRegions(dir, "typed.png",
+                {{{390, 318, 500, 365}, navyText, kMore, 0.05, "the name typed on in its field"}});
+}
+
+// Esc in the name field leaves the field, keeping the name and starting nothing; a second Esc goes
+// back to the menu, as it does on the screen.
+TEST(ScreensTest, EscapeInTheNameFieldLeavesItAndStartsNothing) {
+  ScratchDir dir;
+  RunResult r = runWindowed(
+      dir, R"({"start": {"scene": "PlayerName", "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0}},
+    "steps": [{"seconds": 1}, {"click_at": [640, 340]}, {"frames": 2}, {"typing": {"text": "Zoë"}},
+    {"key": "Escape"}, {"frames": 3},
+    {"expect": {"all": [{"scene": "PlayerName"}, {"prefs": {"USER_NAME": null}},
+      {"field": {"object": "NameInput", "component": "TextInput", "field": "text", "value": "Zoë"}}]}},
+    {"key": "Escape"}, {"frames": 3}, {"expect": {"scene": "MainMenu"}}]})",
+      {"--fresh"});
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
 // A name longer than the field scrolls inside it: its end and the caret stay in view at the right,
 // its start leaves at the left, and no letter runs onto the field's border.
 TEST(ScreensTest, ALongNameScrollsInsideItsField) {

@@ -262,6 +262,43 @@ TEST_F(UiTest, TypedTextIsCutToTheLimitAndReportedWhenChangedAndWhenFinished) {
   EXPECT_EQ(recorder().calls, (std::vector<std::string>{"Name h\xC3\xA9l", "Level 1", "Level 1"}));
 }
 
+// Enter finishes and confirms an entry, Esc only finishes it. A field whose confirmation acts
+// keeps the focus while it still stands (an entry it refused is typed on); a field that went away
+// with its confirmation, or that has nothing to confirm, lets the focus go.
+TEST_F(UiTest, EnterConfirmsAnEntryAndEscLeavesIt) {
+  load(R"({"objects": [
+    {"name": "Target", "components": [{"type": "Recorder"}]},
+    {"name": "Name", "components": [{"type": "TextInput", "fields": {
+        "onEndEdit": [[{"ref": "Target"}, "Recorder", "Level", 1]],
+        "onSubmit": [[{"ref": "Target"}, "Recorder", "Name"]]}}]},
+    {"name": "Closing", "components": [{"type": "TextInput", "fields": {
+        "onSubmit": [[{"ref": "Target"}, "Recorder", "Hit"], [{"ref": "Closing"}, "GameObject", "SetActive", false]]}}]},
+    {"name": "Plain", "components": [{"type": "TextInput", "fields": {
+        "onEndEdit": [[{"ref": "Target"}, "Recorder", "Level", 2]]}}]}]})");
+  ASSERT_TRUE(ui().press(find("Name")).done());
+  ASSERT_TRUE(ui().typeText("Al").done());
+  ASSERT_TRUE(ui().submitText().done());
+  EXPECT_EQ(recorder().calls, (std::vector<std::string>{"Level 1", "Name Al"}));
+  EXPECT_EQ(ui().focused(), &find("Name")) << "its confirmation acts: typed on";
+  ASSERT_TRUE(ui().typeText("i").done());
+  ASSERT_TRUE(ui().leaveText().done());
+  EXPECT_EQ(recorder().calls, (std::vector<std::string>{"Level 1", "Name Al", "Level 1"}))
+      << "Esc confirms nothing";
+  EXPECT_EQ(ui().focused(), nullptr);
+  EXPECT_EQ(ui().submitText().refused, "no text input has the focus");
+  EXPECT_EQ(ui().leaveText().refused, "no text input has the focus");
+
+  ASSERT_TRUE(ui().press(find("Closing")).done());
+  ASSERT_TRUE(ui().submitText().done());
+  EXPECT_EQ(recorder().calls.back(), "Hit");
+  EXPECT_EQ(ui().focused(), nullptr) << "the field went with its confirmation";
+
+  ASSERT_TRUE(ui().press(find("Plain")).done());
+  ASSERT_TRUE(ui().submitText().done());
+  EXPECT_EQ(recorder().calls.back(), "Level 2");
+  EXPECT_EQ(ui().focused(), nullptr) << "nothing to confirm: Enter ends the typing";
+}
+
 TEST_F(UiTest, BrokenBindingIsLoggedAndTheOthersStillRun) {
   GameObject& target = t.world().create("Target");
   Recorder& rec = target.addComponent<Recorder>();
