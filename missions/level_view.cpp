@@ -8,8 +8,10 @@
 #include "core/level_table.h"
 #include "platform/anim/camera.h"
 #include "platform/anim/renderer.h"
+#include "platform/engine/app.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
+#include "platform/physics/vehicle.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 
@@ -299,9 +301,51 @@ void LevelFraming::describe(TypeBuilder<LevelFraming>& t) {
       .field("panelOnly", &LevelFraming::panelOnly);
 }
 
+// ---------------------------------------------------------------- the enemies' panel
+
+EnemyKind enemyKindOf(const GameObject& enemy) {
+  if (enemy.getComponent<Buoyancy>()) return EnemyKind::Ship;
+  if (enemy.getComponent<Motorbike>()) return EnemyKind::Motorbike;
+  return EnemyKind::Car;
+}
+
+void EnemyIcon::start() {
+  GameObject* panel = object().findChild("EnemyPanel");
+  auto* sprite = panel ? panel->getComponent<Sprite>() : nullptr;
+  GameObject* chase = object().parent();
+  if (!sprite || !chase) {
+    app().log().error("EnemyIcon on \"" + object().name() +
+                      "\": expected a child \"EnemyPanel\" with a sprite, under the level's chase object");
+    return;
+  }
+  for (const ObjectRef& ref : chase->children()) {
+    const GameObject* o = ref.get();
+    if (!o) continue;
+    bool enemy = false;
+    for (int k = 1; k <= 5 && !enemy; ++k) enemy = o->compareTag("enemy" + std::to_string(k));
+    if (!enemy) continue;
+    switch (enemyKindOf(*o)) {
+      case EnemyKind::Ship:
+        sprite->sprite = shipSprite;
+        break;
+      case EnemyKind::Motorbike:
+        sprite->sprite = bikeSprite;
+        break;
+      case EnemyKind::Car:
+        break;  // the panel's own sprite
+    }
+    return;
+  }
+}
+
+void EnemyIcon::describe(TypeBuilder<EnemyIcon>& t) {
+  t.field("shipSprite", &EnemyIcon::shipSprite).field("bikeSprite", &EnemyIcon::bikeSprite);
+}
+
 void registerLevelViewTypes(TypeRegistry& registry) {
   registry.add<Minimap>("Minimap");
   registry.add<LevelFraming>("LevelFraming");
+  registry.add<EnemyIcon>("EnemyIcon");
 }
 
 }  // namespace mr

@@ -112,6 +112,24 @@ class LevelFraming : public Component {
   bool resultUp() const;
 };
 
+// What a chase level's enemies drive, as the HUD shows it.
+enum class EnemyKind { Car, Ship, Motorbike };
+// A boat floats (it has buoyancy), a motorbike has its own physics; anything else is a car.
+EnemyKind enemyKindOf(const GameObject& enemy);
+
+// On a chase level's row of enemy health bars: its panel ("EnemyPanel", a child) shows what the
+// level's enemies drive. Its own sprite is the car's; boats get `shipSprite`, motorbikes
+// `bikeSprite`. The enemies are the objects tagged "enemy1" to "enemy5" under the level's chase
+// object, the row's parent; the first one found says what they drive.
+class EnemyIcon : public Component {
+ public:
+  std::string shipSprite = "hud_enemy_ship";
+  std::string bikeSprite = "hud_enemy_bike";
+
+  void start() override;
+  static void describe(TypeBuilder<EnemyIcon>& t);
+};
+
 void registerLevelViewTypes(TypeRegistry& registry);
 
 }  // namespace mr

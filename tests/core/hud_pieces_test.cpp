@@ -9,7 +9,9 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "platform/engine/world.h"
+#include "platform/physics/vehicle.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/hiding.h"
 #include "platform/ui/ui_input.h"
 #include "tests/support/game_app.h"
@@ -121,6 +123,41 @@ TEST(HudPiecesTest, TheBikesOwnControlsGoAwayWithTheHud) {
   EXPECT_FALSE(p.canvasOn("BikeControls"));
   ASSERT_EQ(p.press("ResumeBtn"), "");
   EXPECT_TRUE(p.canvasOn("BikeControls"));
+}
+
+// The enemies' panel shows what the level's enemies drive, from the enemies themselves: a car where
+// they are cars (level 2, and level 12 as the scene builds it: its enemies drive the quay while the
+// player steers the boat), a boat where they float, a motorbike where they ride one.
+TEST(HudPiecesTest, TheEnemiesPanelShowsWhatTheEnemiesDrive) {
+  enum class Make { AsBuilt, Boats, Motorbikes };
+  struct Case {
+    int level;
+    Make make;
+    const char* sprite;
+  };
+  for (const Case& c :
+       {Case{2, Make::AsBuilt, "hud_enemy"}, Case{12, Make::AsBuilt, "hud_enemy"},
+        Case{12, Make::Boats, "hud_enemy_ship"}, Case{5, Make::Motorbikes, "hud_enemy_bike"}}) {
+    const std::string n = std::to_string(c.level);
+    SCOPED_TRACE("level " + n);
+    Play p(c.level);
+    GameObject& chase = *p.object("Level" + n).findChild("Chase" + n);
+    // Set up before the level starts: the level's enemies made boats or motorbikes.
+    int enemies = 0;
+    for (int k = 1; k <= 5; ++k) {
+      GameObject* enemy = chase.findChild("Enemy" + n + "_" + std::to_string(k));
+      if (!enemy) continue;
+      ++enemies;
+      if (c.make == Make::Boats) enemy->addComponent<Buoyancy>();
+      if (c.make == Make::Motorbikes) enemy->addComponent<Motorbike>();
+    }
+    ASSERT_GT(enemies, 0);
+    ASSERT_EQ(p.press("OkButton"), "");
+    GameObject* panel = chase.findChild("EnemyBars/EnemyPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeInHierarchy() && isDrawn(*panel)) << "the panel is up in play";
+    EXPECT_EQ(panel->getComponent<Sprite>()->sprite, c.sprite);
+  }
 }
 
 // Every control of play that is on the screen stands clear of every other.
