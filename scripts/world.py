@@ -463,10 +463,40 @@ NORTH_ROADS = [
 ]
 
 
+# Farm tracks round fields, where the computer's cars drive their rounds (x, z corners in driving
+# order): the enemies of levels 1, 2, 4, 5, 7, 8, 10 and 12, and level 5's barrel truck, east of the
+# lookout lane in sight of its bays. Each is a closed loop of its own, off every level's course.
+FIELD_TRACKS = {
+    "WheatFieldTrack": [(-120, 60), (-60, 60), (-60, 140), (-120, 140)],  # level 1
+    "SouthFieldTrack": [(120, -160), (250, -160), (250, -215), (120, -215)],  # levels 2, 4 and 10
+    "LookoutFieldTrack": [(258, 30), (258, -95), (330, -95), (330, 30)],  # level 5's barrel truck
+    "EastFieldTrack": [(400, 100), (450, 100), (450, 60), (400, 60)],  # level 5
+    "NorthBankTrack": [(60, 360), (110, 360), (110, 410), (60, 410)],  # level 7
+    "TowerFieldTrack": [(400, -40), (450, -40), (450, -90), (400, -90)],  # level 8
+    "HarbourFieldTrack": [(-280, 340), (-240, 340), (-240, 390), (-280, 390)],  # level 12
+}
+TRACK_BEND = 10.0  # each corner cut this far along both sides, so a car takes it without leaving the track
+
+
+def track_loop(track):
+    """A field track's way round: its corners cut, two points a corner (arriving, leaving)."""
+    pts = FIELD_TRACKS[track]
+    out = []
+    for i, (x, z) in enumerate(pts):
+        for (ox, oz) in (pts[i - 1], pts[(i + 1) % len(pts)]):
+            d = math.hypot(ox - x, oz - z)
+            out.append((x + (ox - x) / d * TRACK_BEND, z + (oz - z) / d * TRACK_BEND))
+    return out
+
+
 def build_roads():
     kids = []
     for name, a, b in SOUTH_ROADS + NORTH_ROADS:
         kids.append(road(name, a, b))
+    for name in FIELD_TRACKS:
+        pts = track_loop(name)
+        for i in range(len(pts)):
+            kids.append(road(name + str(i), pts[i], pts[(i + 1) % len(pts)], 8, "Dirt"))
     # the ramps are roads too
     for h in HILLS:
         way = TOP_ROADS.get(h.name, [((h.x0 + h.x1) / 2, (h.z0 + h.z1) / 2)]) + [(h.ramp[0][0], h.ramp[0][2])]
@@ -1080,9 +1110,7 @@ def lay_out_courses(s):
     # the bobbing arrow keeps its own z (its loop runs from -170 to -180)
     s.place("Level1/arrow1", at(-262, -170, 4))
     s.place("Level1/Windmill", at(-322, -200, 6))
-    for i, (x, z) in enumerate([(-120, 60), (-60, 60), (-60, 140), (-120, 140)]):
-        s.place("Level1/Chase1/EnemyRoute/P%d" % i, at(x, z, 0))
-    s.place("Level1/Chase1/Enemy1_1", at(-120, 60, 1))
+    place_round(s, 1, "WheatFieldTrack", 1)
 
     # ---- level 2: hill farm -> ramp -> South Road -> Main Street -> Farm Lane -> the dairy's back yard
     s.place("Level2/wining1", at(-55, 200, 1.5))
@@ -1091,11 +1119,7 @@ def lay_out_courses(s):
     s.place("Level2/SlowZone", at(0, -40, 1.5))
     s.place("Level2/arrow2", at(0, 90, 4))
     s.place("Level2/Billboard", at(60, -128, 4))
-    for i, (x, z) in enumerate([(120, -160), (170, -160), (170, -210), (120, -210)]):
-        if _has(s, "Level2/Chase2/EnemyRoute/P%d" % i):
-            s.place("Level2/Chase2/EnemyRoute/P%d" % i, at(x, z, 0))
-    s.place("Level2/Chase2/Enemy2_1", at(120, -160, 1))
-    s.place("Level2/Chase2/Enemy2_2", at(170, -160, 1))
+    place_round(s, 2, "SouthFieldTrack", 2)
 
     # ---- level 3: mill hill -> ramp -> East Road north -> east bridge -> north bank
     # (its goal shares the bridge's delivery place with level 8's second stop: both cut-scenes play
@@ -1128,11 +1152,7 @@ def lay_out_courses(s):
     s.place("Level4/ForbiddenRoad", at(86, -138, 0.5))
     s.place("Level4/OnFoot4/Man4", at(30, 150, 1))
     s.place("Level4/OnFoot4/Collider4", at(40, 170, 1))
-    for i, (x, z) in enumerate([(100, -150), (150, -150), (150, -200), (100, -200)]):
-        if _has(s, "Level4/Chase4/EnemyRoute/P%d" % i):
-            s.place("Level4/Chase4/EnemyRoute/P%d" % i, at(x, z, 0))
-    s.place("Level4/Chase4/Enemy4_1", at(100, -150, 1))
-    s.place("Level4/Chase4/Enemy4_2", at(150, -150, 1))
+    place_round(s, 4, "SouthFieldTrack", 2)
 
     # ---- level 5: lookout -> ramp south, straight ahead of the start -> two bays down the lookout lane
     s5a = at(LANE5, BAYS5[0], 1)
@@ -1148,13 +1168,13 @@ def lay_out_courses(s):
     s.place("Level5/TrafficCar", at(LANE5 + 6.5, (BAYS5[0] + BAYS5[1]) / 2, 1))
     s.place("Level5/OnFoot5/Man5", at(460, 140, 1))
     s.place("Level5/OnFoot5/Collider5", at(470, 120, 1))
-    for i, (x, z) in enumerate([(400, 100), (450, 100), (450, 60), (400, 60)]):
-        if _has(s, "Level5/Chase5/EnemyRoute/P%d" % i):
-            s.place("Level5/Chase5/EnemyRoute/P%d" % i, at(x, z, 0))
-    s.place("Level5/Chase5/Enemy5_1", at(400, 100, 1))
-    s.place("Level5/Chase5/Enemy5_2", at(450, 100, 1))
-    s.place("Level5/Chase5/Enemy5_3", at(450, 60, 1))
-    s.place("Level5/BarrelTruck5/BarrelTruck", at(420, 40, 1.5))
+    place_round(s, 5, "EastFieldTrack", 3)
+    # the barrel truck drives its round of the field east of the lane, heading west along its north
+    # side at the start (its route points stood where the level was first made, so it drove across
+    # the fields into the mill hill and pushed against it for the rest of the level)
+    truck = FIELD_TRACKS["LookoutFieldTrack"]
+    lay_route(s, "Level5/BarrelTruck5/Route", "B", track_loop("LookoutFieldTrack"), ["Level5/BarrelTruck5/BarrelTruck"], [0])
+    s.place("Level5/BarrelTruck5/BarrelTruck", at((truck[0][0] + truck[-1][0]) / 2, truck[0][1], 1.5), (0, 270, 0))
 
     # ---- level 6: park gate -> ramp north -> the river road east -> across the park, past the barrier to the finish
     fin6 = at(480, 212, 1.5)
@@ -1184,12 +1204,7 @@ def lay_out_courses(s):
         # the trail's arrow k, shown once ring k is passed, hangs over the ring after it
         s.place("Level7/Rings7/Trail/TrailArrow%d" % i, at(x, z, 6.5))
     s.place("Level7/Rings7/Trail/TrailArrow25", [fin7[0], fin7[1] + 5, fin7[2]])
-    for i, (x, z) in enumerate([(60, 360), (110, 360), (110, 410), (60, 410)]):
-        if _has(s, "Level7/Chase7/EnemyRoute/P%d" % i):
-            s.place("Level7/Chase7/EnemyRoute/P%d" % i, at(x, z, 0))
-    s.place("Level7/Chase7/Enemy7_1", at(60, 360, 1))
-    s.place("Level7/Chase7/Enemy7_2", at(110, 360, 1))
-    s.place("Level7/Chase7/Enemy7_3", at(110, 410, 1))
+    place_round(s, 7, "NorthBankTrack", 3)
 
     # ---- level 8: depot -> park road (stop 1) -> east bridge (stop 2) -> north bank west (stop 3)
     # the level object stands at the first stop: the guide points at it in the first stage
@@ -1201,11 +1216,7 @@ def lay_out_courses(s):
     s.place("Level8/Route8/Collider81", at(224, 318, 1))
     s.place("Level8/Route8/Collider82", at(-62, 320, 1))
     s.place("Level8/OnFoot8/Man8", at(300, 60, 1))
-    for i, (x, z) in enumerate([(400, -40), (450, -40), (450, -90), (400, -90)]):
-        if _has(s, "Level8/Chase8/EnemyRoute/P%d" % i):
-            s.place("Level8/Chase8/EnemyRoute/P%d" % i, at(x, z, 0))
-    for k, (x, z) in enumerate([(400, -40), (450, -40), (450, -90), (400, -90)]):
-        s.place("Level8/Chase8/Enemy8_%d" % (k + 1), at(x, z, 1))
+    place_round(s, 8, "TowerFieldTrack", 4)
 
     # ---- level 9: park gate -> ramp north -> the river road west -> three bays down the bay lane
     # (the lane west of the mill hill, off the East Road that levels 3 and 8 take)
@@ -1223,11 +1234,7 @@ def lay_out_courses(s):
     # ---- level 10: water tower -> ramp east -> Tower Link south -> South Road west -> the depot
     s.place("Level10/wining5", at(100, -120, 1.5), (0, 90, 0))
     s.place("Level10/Route10/Collider17", at(100, -120, 1))
-    for i, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
-        if _has(s, "Level10/Chase10/EnemyRoute/P%d" % i):
-            s.place("Level10/Chase10/EnemyRoute/P%d" % i, at(x, z, 0))
-    for k, (x, z) in enumerate([(150, -160), (250, -160), (250, -220), (150, -220)]):
-        s.place("Level10/Chase10/Enemy10_%d" % (k + 1), at(x, z, 1))
+    place_round(s, 10, "SouthFieldTrack", 4)
 
     # ---- level 11: the motorbike course, round the loop to the gate on its last side, short of the start
     s.place("Level11/BikeCourse/PlayerBike", at(-634.35, -521.213, 0), (0, 45, 0))
@@ -1238,11 +1245,12 @@ def lay_out_courses(s):
     s.place("Level12/ShipCourse/Ship", [-500, WATER_Y - 0.6 + 1, 300])
     s.place("Level12/wining7", [-500, WATER_Y + 1.5, 860])
     s.set_field("Level12/wining7", "BoxCollider", "size", [24, 6, 3])
-    for i, (x, z) in enumerate([(-280, 340), (-240, 340), (-240, 390), (-280, 390)]):
-        if _has(s, "Level12/Chase12/EnemyRoute/P%d" % i):
-            s.place("Level12/Chase12/EnemyRoute/P%d" % i, at(x, z, 0))
-    for k, (x, z) in enumerate([(-280, 340), (-240, 340), (-240, 390), (-280, 390), (-260, 365)]):
-        s.place("Level12/Chase12/Enemy12_%d" % (k + 1), at(x, z, 1))
+    # the fifth waits halfway along the first side
+    place_round(s, 12, "HarbourFieldTrack", 4)
+    (ax, az), (bx, bz) = track_loop("HarbourFieldTrack")[1:3]
+    s.place("Level12/Chase12/Enemy12_5", at((ax + bx) / 2, (az + bz) / 2, 1))
+    s.set_field("Level12/Chase12/Enemy12_5", "AiDriver", "waypoints",
+                [{"ref": "Level12/Chase12/EnemyRoute/P%d" % i} for i in (2, 3, 4, 5, 6, 7, 0, 1)])
 
     # ---- level 13: the tricycle along the north lane to the farmer
     s.place("Level13/TricycleYard/ice cram cycle", at(-160, 460, 0), (0, 90, 0))
@@ -1278,12 +1286,25 @@ def lay_out_courses(s):
         s.add_child("Level15/Bridge/Plank%d" % k, box("Deck", "Wood", (0, 0, 0), (6, 0.3, 2.9)))
 
 
-def _has(s, path):
-    try:
-        s.find(path)
-        return True
-    except (StopIteration, KeyError):
-        return False
+def lay_route(s, holder, prefix, pts, drivers, firsts):
+    """Route points `prefix`0.. under `holder` at pts (x, z), and each driver's waypoints round
+    them all, from the point of `firsts` it drives to first."""
+    for i, (x, z) in enumerate(pts):
+        s.ensure_child(holder, {"name": "%s%d" % (prefix, i)})
+        s.place("%s/%s%d" % (holder, prefix, i), at(x, z, 0))
+    for driver, first in zip(drivers, firsts):
+        order = [(first + k) % len(pts) for k in range(len(pts))]
+        s.set_field(driver, "AiDriver", "waypoints", [{"ref": "%s/%s%d" % (holder, prefix, i)} for i in order])
+
+
+def place_round(s, n, track, enemies):
+    """Level n's enemies on their round of a field track: the k-th (from 1) sets off from the k-th
+    corner along the side after it."""
+    pts = track_loop(track)
+    cars = ["Level%d/Chase%d/Enemy%d_%d" % (n, n, n, k + 1) for k in range(enemies)]
+    lay_route(s, "Level%d/Chase%d/EnemyRoute" % (n, n), "P", pts, cars, [(2 * k + 2) % len(pts) for k in range(enemies)])
+    for k, car in enumerate(cars):
+        s.place(car, at(*pts[2 * k + 1], 1))
 
 
 def add_goals(s):
