@@ -24,8 +24,17 @@ TEST(ChaseEnemy, RunsFromThePlayersCarComingAtIt) {
   const AiDriver& ai = *enemy.getComponent<AiDriver>();
   ASSERT_GT(ai.fleeRadius, 0.0f);
   Hands hands(p, Hands::carControls());
-  // On the gas at it until it is within its fleeing distance.
+  // Out of the dairy yard and west along the Farm Lane to above the field where the enemy drives its
+  // round (straight at it from the yard runs into a house on Main Street).
   int frames = 0;
+  for (const Vec3 way : {Vec3{0, 0, 212}, Vec3{-20, 0, 220}, Vec3{-90, 0, 220}}) {
+    while (length(flat(way - car.position())) > 6 && frames < 60 * 30) {
+      hands.towards(way, 40);
+      p.frames(1);
+      ++frames;
+    }
+  }
+  // Then on the gas at it until it is within its fleeing distance.
   while (length(flat(enemy.position() - car.position())) > ai.fleeRadius && frames < 60 * 30) {
     hands.towards(enemy.position(), 60);
     p.frames(1);
