@@ -186,6 +186,7 @@ TEST(BestTimes, AWinStoresTheTimeUsedAndShowsANewBestOnlyWhenItBeatsTheStoredOne
 #include "missions/level_view.h"
 #include "platform/anim/renderer.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace mr::test {
 namespace {
@@ -337,6 +338,63 @@ TEST(PlayAreas, NoFenceStandsOnARoad) {
       const float along = d.x * f.x + d.z * f.z, across = d.x * side.x + d.z * side.z;
       EXPECT_FALSE(std::abs(along) < size.z / 2 && std::abs(across) < size.x / 2)
           << path << " stands on " << road->name();
+    }
+  }
+}
+
+// The computer's rounds keep to their own level's part of the world: no leg of another level's
+// round (its enemies', its traffic's) runs along a level's course, and a level's own traffic, which
+// does not run from the player, keeps off the course the player drives (level 5's barrel truck
+// once drove across the mill hill's road where level 3 starts).
+TEST(PlayAreas, NoComputerRoundRunsOnAnotherLevelsCourse) {
+  struct Round {
+    int level;
+    std::string name;
+    std::vector<Vec2> points;
+    bool traffic;
+  };
+  std::vector<Round> rounds;
+  {
+    GameplayScene s(1);
+    for (int m = 1; m <= levels::kCount; ++m) {
+      std::vector<GameObject*> todo{s.world().findIncludingInactive("Level" + std::to_string(m))};
+      while (!todo.empty()) {
+        GameObject* o = todo.back();
+        todo.pop_back();
+        for (const ObjectRef& c : o->children())
+          if (GameObject* child = c.get()) todo.push_back(child);
+        const auto* ai = o->getComponent<AiDriver>();
+        if (!ai) continue;
+        Round r{m, o->name(), {}, ai->fleeRadius <= 0};
+        for (const ObjectRef& w : ai->waypoints)
+          if (const GameObject* p = w.get(); p && !p->getComponent<RigidBody>())
+            r.points.push_back({p->position().x, p->position().z});
+        if (r.points.size() == ai->waypoints.size() && r.points.size() >= 2) rounds.push_back(r);
+      }
+    }
+  }
+  ASSERT_GE(rounds.size(), 20u);
+  for (int n = 1; n <= levels::kCount; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    GameplayScene s(n);
+    s.frames(1);
+    const std::vector<Vec2> c = course(s, n);
+    for (const Round& r : rounds) {
+      if ((r.level == n && !r.traffic) || switchedOnBy(n, r.level)) continue;
+      float nearest = 1e9f;
+      Vec2 where{};
+      for (std::size_t i = 0; i < r.points.size(); ++i) {
+        const Vec2 a = r.points[i], b = r.points[(i + 1) % r.points.size()];
+        const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
+        for (int k = 0; k <= steps; ++k) {
+          const float t = static_cast<float>(k) / steps;
+          const Vec2 p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+          if (const float d = fromCourse(c, p); d < nearest) nearest = d, where = p;
+        }
+      }
+      EXPECT_GE(nearest, kCorridor) << "level " << r.level << "'s " << r.name << " drives " << nearest
+                                    << " m from level " << n << "'s course at (" << where.x << ", " << where.y
+                                    << ")";
     }
   }
 }
