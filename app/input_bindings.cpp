@@ -52,9 +52,11 @@ struct Row {
 
 // In the order they are tried: the first row whose control a finger could reach acts.
 const std::vector<Row>& rows() {
+  // A result dialog is not on the list: the player sees the result and picks Next, Replay or
+  // Menu on it (Esc meant as a pause at the finish left for the menu before the dialog was read).
   const std::vector<std::string> back = {"ResumeBtn",  "NotNowBtn",      "NoBtn",        "OkBtn",
                                          "SettingsOk", "PrivacyOkayBtn", "PolicyAccept", "QuitNo",
-                                         "PauseBtn",   "BackToMenu",     "MenuBtn",      "Exit"};
+                                         "PauseBtn",   "BackToMenu",     "Exit"};
   // clang-format off
   static const std::vector<Row> kRows = {
       // Dialogs first: Esc and B close what is on top, pause a level, go back, and on the main

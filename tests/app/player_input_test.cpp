@@ -211,6 +211,61 @@ TEST_F(PlayerInputTest, OnceALevelIsDecidedItsPlayButtonsTakeNoPressUntilTheDial
   }
 }
 
+// A player sees the result: Esc, the pad's B and Start, tapped from the moment the level is
+// decided, through the dialog's slide and after it, leave the dialog where it is (no menu, no
+// pause, nothing of the HUD behind it); the ring's first choice then takes Enter.
+TEST_F(PlayerInputTest, EscapeAndThePadsBackKeysLeaveAResultDialogOnTheScreen) {
+  const struct {
+    const char* how;
+    int level;
+    const char* dialog;
+    const char* enter;  // the ring's first choice on the dialog
+    const char* then;   // the scene Enter on it leads to
+  } cases[] = {{"won", 1, "LevelCompleteDialog", "NextBtn", "LevelSelection"},
+               {"time over", 2, "TimeOverDialog", "ReplayBtn", "Gameplay"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    startLevel(c.level);
+    GameManager& gm = GameManager::Instance();
+    // Set-up: the van put down at the goal, or the clock at its last second.
+    if (std::string(c.how) == "won") {
+      object("PlayerCar").setPosition(object("wining").position());
+      for (int i = 0; i < 30 && !gm.gamewin; ++i) frames(1);
+      ASSERT_TRUE(gm.gamewin);
+    } else {
+      gm.f_Munites = 0;
+      gm.f_Seconds = 1;
+      for (int i = 0; i < 120 && !gm.time; ++i) frames(1);
+      ASSERT_TRUE(gm.time);
+    }
+    GameObject& button = *object(c.dialog).findChild(c.enter);
+    auto onScreen = [&] { return UiInput::of(*app_).whyNotReachable(button).empty(); };
+    int arrived = -1;
+    for (int i = 0; i < 900 && (arrived < 0 || i < arrived + 180); ++i) {
+      if (arrived < 0 && onScreen()) arrived = i;
+      for (const char* key : {"Escape", "Pad B", "Pad Start"}) {
+        input_->inputDown(key);
+        input_->inputUp(key);
+      }
+      frames(1);
+      ASSERT_EQ(app_->scenes().activeName(), "Gameplay") << "frame " << i;
+      ASSERT_FALSE(object("loading").activeSelf()) << "frame " << i << ": the loading screen came up";
+      ASSERT_FALSE(gm.pause) << "frame " << i << ": the level was paused";
+    }
+    ASSERT_GE(arrived, 0) << "the dialog came in";
+    EXPECT_TRUE(onScreen()) << "the dialog is still there";
+    EXPECT_FALSE(object("PauseDialog").activeSelf());
+    EXPECT_EQ(focus(), c.enter);
+    tap("Return");
+    auto there = [&] {
+      return std::string(c.then) == "Gameplay" ? object("panel").activeSelf()  // the level again
+                                               : app_->scenes().activeName() == c.then;
+    };
+    for (int i = 0; i < 600 && !there(); ++i) frames(1);
+    EXPECT_TRUE(there()) << "Enter pressed " << c.enter;
+  }
+}
+
 TEST_F(PlayerInputTest, InPlayEnterAndThePadsAPressNothingAndTheRingLeavesTheHudAlone) {
   startLevel(1);
   done_.clear();
