@@ -80,6 +80,7 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("handbrakeForce", &CarController::handbrakeForce)
       .field("maxSteerAngle", &CarController::maxSteerAngle)
       .field("steerSpeed", &CarController::steerSpeed)
+      .field("yawGrip", &CarController::yawGrip)
       .field("wheelRadius", &CarController::wheelRadius)
       .property("halfTrack", &CarController::halfTrack, &CarController::setHalfTrack)
       .property("frontAxle", &CarController::frontAxle, &CarController::setFrontAxle)

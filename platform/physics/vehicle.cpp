@@ -378,6 +378,26 @@ void CarController::applyControls(double step) {
     // The raycast vehicle takes a brake as the most rolling impulse a wheel may lose in one step.
     veh.setBrake((!front && hb ? handbrakeForce : wheelBrake) * static_cast<float>(step), i);
   }
+  // The turn the front wheels ask for at this speed (rad/s about the body's up); a body turning
+  // faster than that, or the other way, loses the excess to its tyres' grip while it stands on
+  // its wheels. A turn it has not reached yet is left to the wheels.
+  if (yawGrip > 0 && wheelsOnGround() >= 3) {
+    const btMatrix3x3& basis = chassis->getWorldTransform().getBasis();
+    const btVector3 up = basis.getColumn(1), fwd = basis.getColumn(2);
+    const float wheelbase = std::max(layout_.frontAxle - layout_.rearAxle, 0.5f);
+    const float asked = chassis->getLinearVelocity().dot(fwd) * std::tan(rig.steering) / wheelbase;
+    btVector3 w = chassis->getAngularVelocity();
+    const float yaw = w.dot(up);
+    float excess = 0;
+    if (yaw * asked < 0)
+      excess = yaw;
+    else if (std::abs(yaw) > std::abs(asked))
+      excess = yaw - asked;
+    if (excess != 0) {
+      w -= up * (excess * (1.0f - std::exp(-yawGrip * static_cast<float>(step))));
+      chassis->setAngularVelocity(w);
+    }
+  }
   // A car whose driven wheels hang in the air while its body rests on something (a rail, a kerb's
   // edge, a low wall it rode up onto) still answers the pedals: the body is shoved the way they
   // ask, as a driver rocking it would, until its wheels find the ground again.

@@ -58,6 +58,9 @@ class CarController : public Component {
   float coastDeceleration = 1.75f;
   float maxSteerAngle = 35;  // degrees
   float steerSpeed = 4;      // full lock per second, as a multiple of maxSteerAngle
+  // How fast the tyres take out a turn the front wheels no longer ask for (per second): the body
+  // stops turning when the wheels straighten instead of swinging on. 0: not at all.
+  float yawGrip = 10;
   float wheelRadius = 0.4f;
   float suspensionRest = 0.35f;
   float suspensionStiffness = 30;  // per kilogram of the car: sag at rest is g / (4 x this)
