@@ -321,6 +321,8 @@ void GameController::describe(TypeBuilder<GameController>& t) {
       .method("ResumeBtnUp", &GameController::ResumeBtnUp)
       .method("EnableTimeScale", &GameController::EnableTimeScale)
       .method("DisableTimeScale", &GameController::DisableTimeScale)
+      .method("PauseReplayBtnUp", &GameController::PauseReplayBtnUp)
+      .method("PauseMenuBtnUp", &GameController::PauseMenuBtnUp)
       .method("ShowLevelCompleteDialog", &GameController::ShowLevelCompleteDialog)
       .method("ShowTimeOver", &GameController::ShowTimeOver)
       .method("ShowGameOverDialog", &GameController::ShowGameOverDialog)

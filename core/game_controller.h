@@ -72,6 +72,11 @@ class GameController : public Component {
   // The pause tween's completion call: time scale 0. DisableTimeScale sets it back to 1.
   void EnableTimeScale();
   void DisableTimeScale();
+  // The pause dialog's way out of the level: the result dialogs' replay and menu, after the pause
+  // is undone (its dialog off, so its freeze cannot land after the press; the vehicle put away
+  // under the loading screen as a result leaves it).
+  void PauseReplayBtnUp();
+  void PauseMenuBtnUp();
 
   // The result presentations that mission scripts and the per-frame loop hand the level to.
   void ShowLevelCompleteDialog();

@@ -143,6 +143,22 @@ void GameController::ResumeBtnUp() {
   hideCarControlsOffTheCar();
 }
 
+// Leaving a paused level: the pause dialog goes first, holding its pending freeze (a tween of
+// the dialog's), then the pause's own flag, and the result dialogs' button does the rest.
+void GameController::PauseReplayBtnUp() {
+  hidePauseDialog();
+  GameManager::Instance().b_IsDialogOpened = false;
+  ReplayBtnUp();
+}
+
+void GameController::PauseMenuBtnUp() {
+  hidePauseDialog();
+  // The game runs on under the loading screen for its few seconds, as behind a result: the vehicle
+  // is put away so that nothing meets it there.
+  position->setActive(false);
+  MenuBtnUp();
+}
+
 void GameController::EnableTimeScale() {
   app().time().setTimeScale(0);
 }

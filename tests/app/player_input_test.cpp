@@ -13,7 +13,9 @@
 #include "app/input_bindings.h"
 #include "app/registration.h"
 #include "core/game_manager.h"
+#include "core/level_table.h"
 #include "platform/anim/camera.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/world.h"
 #include "platform/input/input.h"
@@ -264,6 +266,79 @@ TEST_F(PlayerInputTest, EscapeAndThePadsBackKeysLeaveAResultDialogOnTheScreen) {
     for (int i = 0; i < 600 && !there(); ++i) frames(1);
     EXPECT_TRUE(there()) << "Enter pressed " << c.enter;
   }
+}
+
+// The pause dialog leaves the level as a result dialog does: its Replay starts the level again
+// from its instruction panel, its Menu goes through the loading screen to the main menu; either
+// way the game runs at time scale 1 with its result flags and the pause undone and the sound back.
+// Resume stays the ring's first choice, and Esc still resumes.
+TEST_F(PlayerInputTest, ThePauseDialogsReplayAndMenuLeaveTheLevelAsAResultDoes) {
+  // From the menu into level 1 (set up), so that the sound manager of the whole run is there.
+  open(0);
+  app_->scenes().load(2);
+  frames(3);
+  auto pauseLevel = [&] {
+    if (object("panel").activeSelf()) {
+      ASSERT_EQ(focus(), "OkButton");
+      tap("Return");
+      frames(2);
+    }
+    tap("Escape");
+    frames(3);
+    ASSERT_TRUE(GameManager::Instance().pause);
+    ASSERT_EQ(app_->time().timeScale(), 0);
+    ASSERT_TRUE(AudioSystem::of(*app_).paused());
+    EXPECT_EQ(focus(), "ResumeBtn");
+    EXPECT_TRUE(reachable("PauseReplayBtn"));
+    EXPECT_TRUE(reachable("PauseMenuBtn"));
+  };
+  auto leftAsAResult = [&] {
+    const GameManager& gm = GameManager::Instance();
+    EXPECT_FALSE(gm.pause);
+    EXPECT_FALSE(gm.b_IsDialogOpened);
+    EXPECT_FALSE(gm.gamewin || gm.gameover || gm.time);
+    EXPECT_EQ(gm.i, 1);
+    EXPECT_EQ(app_->time().timeScale(), 1);
+  };
+
+  // Esc resumes as before.
+  pauseLevel();
+  tap("Escape");
+  EXPECT_FALSE(GameManager::Instance().pause);
+  EXPECT_EQ(app_->time().timeScale(), 1);
+
+  // Replay, by the pointer.
+  pauseLevel();
+  click("PauseReplayBtn");
+  frames(3);
+  EXPECT_EQ(app_->scenes().activeName(), "Gameplay");
+  EXPECT_TRUE(object("panel").activeSelf()) << "the level from its instruction panel";
+  EXPECT_EQ(GameManager::Instance().i_CurrentLevel, 1);
+  EXPECT_FALSE(GameManager::Instance().b_IsTimeEnable) << "the clock waits for OK";
+  leftAsAResult();
+  ASSERT_EQ(focus(), "OkButton");
+  tap("Return");
+  EXPECT_TRUE(GameManager::Instance().b_IsTimeEnable) << "and OK starts it again";
+  EXPECT_FALSE(AudioSystem::of(*app_).paused()) << "with its sound";
+  seconds(1);
+  EXPECT_LT(GameManager::Instance().f_Munites * 60 + GameManager::Instance().f_Seconds,
+            levels::level(1)->minutes * 60 + levels::level(1)->seconds)
+      << "the clock runs";
+
+  // Menu, by keys: the ring moved down from Resume, then Enter.
+  pauseLevel();
+  tap("Down");
+  tap("Right");
+  ASSERT_EQ(focus(), "PauseMenuBtn");
+  tap("Return");
+  EXPECT_TRUE(object("loading").activeSelf()) << "the loading screen";
+  EXPECT_FALSE(object("PauseDialog").activeSelf());
+  EXPECT_FALSE(object("PlayerCar").activeSelf()) << "nothing meets the van under the loading screen";
+  leftAsAResult();
+  for (int i = 0; i < 600 && app_->scenes().activeName() != "MainMenu"; ++i) frames(1);
+  EXPECT_EQ(app_->scenes().activeName(), "MainMenu");
+  leftAsAResult();
+  EXPECT_FALSE(AudioSystem::of(*app_).paused()) << "the pause's silence is over";
 }
 
 TEST_F(PlayerInputTest, InPlayEnterAndThePadsAPressNothingAndTheRingLeavesTheHudAlone) {

@@ -243,10 +243,14 @@ TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
                  {{1180, 80, 1240, 140}, navyText, kMore, 0.1, "the pause button's bars"},
                  {{1110, 490, 1230, 500}, green, kMore, 0.8, "the gas pedal"},
                  {{300, 420, 980, 460}, cream, kFewer, 0.05, "the instruction panel is gone"}});
+  // Resume in the middle, the ways out of the level under it: Replay on the left, Menu on the right.
   expectRegions(dir, "pause.png",
-                {{{380, 380, 900, 400}, cream, kMore, 0.6, "the pause dialog covers the middle"},
-                 {{540, 200, 740, 250}, navyText, kMore, 0.1, "its title"},
-                 {{560, 415, 740, 425}, green, kMore, 0.8, "its resume button"}});
+                {{{345, 430, 935, 455}, cream, kMore, 0.6, "the pause dialog covers the middle"},
+                 {{540, 150, 740, 200}, navyText, kMore, 0.1, "its title"},
+                 {{560, 324, 740, 332}, green, kMore, 0.8, "its resume button"},
+                 {{380, 535, 600, 540}, buttonBlue, kMore, 0.8, "its replay button"},
+                 {{680, 535, 900, 540}, buttonBlue, kMore, 0.8, "its menu button"},
+                 {{460, 535, 820, 540}, green, kFewer, 0.01, "and nothing of resume under them"}});
   expectRegions(dir, "complete.png",
                 {{{300, 460, 460, 500}, cream, kMore, 0.8, "the dialog, slid in to the middle"},
                  {{820, 460, 980, 500}, cream, kMore, 0.8, "the dialog, slid in to the middle"},
