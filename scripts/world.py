@@ -217,7 +217,9 @@ class Hill:
 # 10's start to its ramp east; the park gate's short ramp north is in front of levels 6 and 9, down
 # to the river road.
 HILLS = [
-    Hill("HillFarm", 61, 111, 42, 84, 27.85, "south"),  # levels 2 and 4
+    # its ramp as wide again as the road on it plus a van: a van whose wheels run along the road's
+    # edge clears the walls at the ramp's sides by two metres
+    Hill("HillFarm", 61, 111, 42, 84, 27.85, "south", width=12),  # levels 2 and 4
     Hill("MillHill", 186, 219, 60, 98, 23.45, "south"),  # level 3
     Hill("Lookout", 230, 249, 148, 176, 25.55, "south", at=239.8),  # level 5
     Hill("WaterTower", 250, 272, 104, 190, 14.8, "east", at=178),  # level 10
@@ -511,7 +513,7 @@ def build_roads():
 def hill_walls(h, height=0.9):
     """A low stone wall round a hilltop, open where its ramp starts."""
     walls = []
-    gap = h.ramp_width + 1
+    gap = h.ramp_width + 1.2  # closed by the walls along the ramp's sides
     rx, _, rz = h.ramp[0]
     edges = {"S": ((h.x0, h.z0), (h.x1, h.z0)), "N": ((h.x0, h.z1), (h.x1, h.z1)),
              "W": ((h.x0, h.z0), (h.x0, h.z1)), "E": ((h.x1, h.z0), (h.x1, h.z1))}
@@ -533,6 +535,32 @@ def hill_walls(h, height=0.9):
     return walls
 
 
+def ramp_sides(h, height=0.9, until=1.0):
+    """A low wall along each side of a ramp, from the hilltop's wall down to where the ramp is
+    `until` over the ground and its box, a metre thick, meets the ground. Without them the hill's
+    wall stopped half a metre short of the ramp's edge: a van whose wheels ran along the road's edge
+    dropped a wheel off the hill there and hung on the edge, and one that left the ramp's side fell
+    to the ground, or drove in under the ramp and stuck between it and the ground. Under a ramp
+    stays open: the depot's road passes under the water tower's."""
+    (ax, ay, az), (bx, by, bz) = h.ramp
+    run = math.hypot(bx - ax, bz - az)
+    dx, dz = (bx - ax) / run, (bz - az) / run
+    t = (ay - until) / (ay - by)
+    ex, ey, ez = ax + (bx - ax) * t, ay + (by - ay) * t, az + (bz - az) * t
+    off = h.ramp_width / 2 + 0.3
+    # the walls begin at the hilltop's edge, level with the end of the hill's wall beside them (a box
+    # from incline() reaches a quarter metre past its ends, which on the hilltop was a corner a van
+    # at the ramp's edge caught on head-on)
+    back = 0.25 / math.hypot(run, ay - by) * run
+    sx, sy, sz = ax + dx * back, ay - (ay - by) * back / run, az + dz * back
+    kids = []
+    for name, sgn in (("L", 1), ("R", -1)):
+        nx, nz = -dz * sgn * off, dx * sgn * off
+        kids.append(incline(h.name + "RampWall" + name, "Rock", (sx + nx, sy + height, sz + nz),
+                            (ex + nx, ey + height, ez + nz), 0.6, height + 0.5))
+    return kids
+
+
 def build_land():
     kids = []
     # the north bank and the river; the "Ground" slab carries the south
@@ -549,6 +577,7 @@ def build_land():
         kids.append(slab(h.name, "Grass", h.x0, h.x1, h.z0, h.z1, h.top, h.top + 1))
         kids.append(incline(h.name + "Ramp", "Road", h.ramp[0], h.ramp[1], h.ramp_width))
         kids.extend(hill_walls(h))
+        kids.extend(ramp_sides(h))
     for b in BRIDGES:
         kids.append(incline(b.name, "Quay", b.a, b.b, b.width))
         # parapets from the deck up, over the water and the north bank's edge: nothing slips under
@@ -603,10 +632,12 @@ def build_village():
     return group("Village", kids)
 
 
-def farm(name, x, z, yaw, cows=4, with_mill=False, paddock=-1):
+def farm(name, x, z, yaw, cows=4, with_mill=False, paddock=-1, house=(-12, 4)):
     """A farm's barn, house and silo at (x, z), its cows in a fenced paddock south of them
-    (paddock=-1) or north (paddock=1), whichever side its road does not run."""
-    kids = [prop("barn", "Barn", x + 14, z, yaw), prop("house", "Farmhouse", x - 12, z + 4, yaw, "Wall"), prop("silo", "Silo", x + 26, z - 6)]
+    (paddock=-1) or north (paddock=1), whichever side its road does not run; its house at `house`
+    from (x, z)."""
+    kids = [prop("barn", "Barn", x + 14, z, yaw), prop("house", "Farmhouse", x + house[0], z + house[1], yaw, "Wall"),
+            prop("silo", "Silo", x + 26, z - 6)]
     near, far = z + paddock * 12, z + paddock * 28
     for i in range(cows):
         kids.append(prop("cow", "Cow%d" % i, x + 4 + (i % 3) * 3.5, z + paddock * (18 + (i // 3) * 4), (i * 67) % 360))
@@ -623,7 +654,9 @@ def farm(name, x, z, yaw, cows=4, with_mill=False, paddock=-1):
 def build_countryside():
     kids = [
         farm("WestFarm", -300, -205, 90, 6, True),
-        farm("HillFarmYard", 75, 75, 0, 3, paddock=1),
+        # its house east of the barn: level 2's start looks out of the yard from in front of where
+        # a house west of the barn stood, and the camera under its instruction panel stood in that roof
+        farm("HillFarmYard", 75, 75, 0, 3, paddock=1, house=(31, 3)),
         farm("NorthBankFarm", -70, 336, 180, 4, paddock=1),
         farm("RiverFarm", -140, 360, 180, 3),
         # west of the north lane's end, clear of level 7's finish and the camera that shows it
@@ -1115,7 +1148,8 @@ def lay_out_courses(s):
     # ---- level 2: hill farm -> ramp -> South Road -> Main Street -> Farm Lane -> the dairy's back yard
     s.place("Level2/wining1", at(-55, 200, 1.5))
     s.place("Level2/Route2/Collider2", at(-55, 200, 1))
-    s.place("Level2/Route2/LookArrow", at(95, 46, 3))
+    # the arrow that turns to the dairy stands on the grass by the yard's gate, not in the air over it
+    s.place("Level2/Route2/LookArrow", at(95, 46, 0.5))
     s.place("Level2/SlowZone", at(0, -40, 1.5))
     s.place("Level2/arrow2", at(0, 90, 4))
     s.place("Level2/Billboard", at(60, -128, 4))
