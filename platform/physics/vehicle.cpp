@@ -324,7 +324,10 @@ void CarController::applyControls(double step) {
   float b = std::clamp(brake, 0.0f, 1.0f);
   float s = std::clamp(steer, -1.0f, 1.0f);
   bool hb = handbrake;
-  bool steerFromButtons = false;
+  // The on-screen wheel and buttons ease their own input in and out (the wheel turns back to
+  // centre, the buttons ramp): the front wheels follow them as they are, since easing them again
+  // here made a key's steer late to come and late to go.
+  bool steerFromControls = false;
   const AiDriver* ai = object().getComponent<AiDriver>();
   if (!(ai && ai->isActiveAndEnabled()) && player(world()) == this) {
     if (auto* gas = control<PedalButton>(gasPedal)) t = std::max(t, std::clamp(gas->input, 0.0f, 1.0f));
@@ -332,16 +335,16 @@ void CarController::applyControls(double step) {
     if (auto* hp = control<PedalButton>(handbrakePedal)) hb = hb || hp->pressed;
     if (s == 0) {
       if (steeringWheel) {
-        if (auto* wheel = control<SteeringWheel>(steeringWheelControl))
+        if (auto* wheel = control<SteeringWheel>(steeringWheelControl)) {
           s = std::clamp(wheel->input, -1.0f, 1.0f);
+          steerFromControls = s != 0;
+        }
       } else {
         float left = 0, right = 0;
         if (auto* l = control<PedalButton>(steerLeftButton)) left = l->input;
         if (auto* r = control<PedalButton>(steerRightButton)) right = r->input;
         s = std::clamp(right - left, -1.0f, 1.0f);
-        // The buttons ease their own input in and out: the wheels follow it as it is, since
-        // easing it again behind them made a key's steer late to come and late to go.
-        steerFromButtons = left > 0 || right > 0;
+        steerFromControls = left > 0 || right > 0;
       }
     }
   }
@@ -367,9 +370,9 @@ void CarController::applyControls(double step) {
   if (t == 0 && b == 0) wheelBrake = std::max(coastDeceleration, 0.0f) * body->mass() * 0.25f;
 
   const float maxAngle = maxSteerAngle * kDegToRad;
-  rig.steering = steerFromButtons ? s * maxAngle
-                                  : moveTowards(rig.steering, s * maxAngle,
-                                                steerSpeed * maxAngle * static_cast<float>(step));
+  rig.steering = steerFromControls ? s * maxAngle
+                                   : moveTowards(rig.steering, s * maxAngle,
+                                                 steerSpeed * maxAngle * static_cast<float>(step));
   btRaycastVehicle& veh = *rig.vehicle;
   for (int i = 0; i < 4; ++i) {
     const bool front = i < 2;

@@ -193,7 +193,7 @@ class SteeringWheel : public Component, public PointerHandler {
   static void describe(TypeBuilder<SteeringWheel>& t);
   float input = 0;
   bool pressed = false;
-  float returnSpeed = 2;  // per second
+  float returnSpeed = 8;  // per second: let go, centred in an eighth of a second
   void Steer(float value);
   void Release() { pressed = false; }
   void onPointerDown() override { pressed = true; }

@@ -32,11 +32,18 @@ struct Answer {
   float turnedAfterRelease = 0;
 };
 
-Answer pressRight(const SteerPress& c) {
+// The press, with the steering buttons or, after M, the on-screen steering wheel.
+Answer pressRight(const SteerPress& c, bool wheelMode = false) {
   PlayedLevel p(1);
   PlayerInput& keys = PlayerInput::install(p.app(), game::inputBindings());
   GameObject& van = p.object("PlayerCar");
   const CarController& car = *van.getComponent<CarController>();
+  if (wheelMode) {
+    keys.inputDown("M");
+    keys.inputUp("M");
+    p.frames(1);
+  }
+  EXPECT_EQ(car.steeringWheel, wheelMode);
   const RigidBody& body = *van.getComponent<RigidBody>();
   keys.inputDown("Up");
   for (int f = 0; car.forwardSpeed() < c.kmh && f < 300; ++f) p.frames(1);
@@ -93,6 +100,17 @@ TEST(SteeringResponse, APressTurnsTheVanByItsLengthAndTheVanStopsTurningSoonAfte
       EXPECT_GT(a.turned, previous) << what << ": a longer press turns it further";
       previous = a.turned;
     }
+  }
+}
+
+TEST(SteeringResponse, TheOnScreenWheelTurnsBackAsQuicklyWhenTheKeyIsUp) {
+  for (double press : {0.2, 0.5}) {
+    const Answer a = pressRight({30, press, 5, 45, 10}, true);
+    EXPECT_GT(a.toCentre, 0) << press << " s";
+    EXPECT_LE(a.toCentre, 0.2) << press << " s: let go, the wheel turns back";
+    EXPECT_GT(a.toStraight, 0) << press << " s";
+    EXPECT_LE(a.toStraight, 0.35) << press << " s: the van stops turning soon after";
+    EXPECT_LE(a.turnedAfterRelease, 10) << press << " s: it does not swing on";
   }
 }
 
