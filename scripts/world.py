@@ -466,7 +466,7 @@ NORTH_ROADS = [
 
 
 # Farm tracks round fields, where the computer's cars drive their rounds (x, z corners in driving
-# order): the enemies of levels 1, 2, 4, 5, 7, 8, 10 and 12, and level 5's barrel truck, east of the
+# order): the enemies of levels 1, 2, 4, 5, 7, 8 and 10, and level 5's barrel truck, east of the
 # lookout lane in sight of its bays. Each is a closed loop of its own, off every level's course.
 FIELD_TRACKS = {
     "WheatFieldTrack": [(-120, 60), (-60, 60), (-60, 140), (-120, 140)],  # level 1
@@ -475,14 +475,21 @@ FIELD_TRACKS = {
     "EastFieldTrack": [(400, 100), (450, 100), (450, 60), (400, 60)],  # level 5
     "NorthBankTrack": [(60, 360), (110, 360), (110, 410), (60, 410)],  # level 7
     "TowerFieldTrack": [(400, -40), (450, -40), (450, -90), (400, -90)],  # level 8
-    "HarbourFieldTrack": [(-280, 340), (-240, 340), (-240, 390), (-280, 390)],  # level 12
 }
 TRACK_BEND = 10.0  # each corner cut this far along both sides, so a car takes it without leaving the track
 
 
+# Level 12's enemy boats cruise a round of the harbour's open water, west of the pier and east of the
+# buoy channel the ship runs up (x, z corners in sailing order).
+HARBOUR_ROUND = [(-475, 325), (-405, 325), (-400, 385), (-440, 425), (-478, 395)]
+
+
 def track_loop(track):
     """A field track's way round: its corners cut, two points a corner (arriving, leaving)."""
-    pts = FIELD_TRACKS[track]
+    return cut_corners(FIELD_TRACKS[track])
+
+
+def cut_corners(pts):
     out = []
     for i, (x, z) in enumerate(pts):
         for (ox, oz) in (pts[i - 1], pts[(i + 1) % len(pts)]):
@@ -872,12 +879,12 @@ def bike_look(size, center, paint, vehicle):
     ])
 
 
-def ship_look(size, center):
+def ship_look(size, center, hull="HullRed"):
     w, h, l = size
     y0 = center[1] - h / 2
     return obj("Look", children=[
-        box("Hull", "HullRed", (0, y0 + 0.35, 0), (w, 0.7, l * 0.85)),
-        box("Bow", "HullRed", (0, y0 + 0.35, l * 0.42), (w * 0.7, 0.7, w * 0.7), rot=(0, 45, 0)),
+        box("Hull", hull, (0, y0 + 0.35, 0), (w, 0.7, l * 0.85)),
+        box("Bow", hull, (0, y0 + 0.35, l * 0.42), (w * 0.7, 0.7, w * 0.7), rot=(0, 45, 0)),
         box("Deck", "Wood", (0, y0 + 0.72, 0), (w - 0.2, 0.06, l * 0.8)),
         box("Wheelhouse", "Hull", (0, y0 + 1.3, -l * 0.15), (w * 0.6, 1.1, l * 0.3)),
         box("Windows", "Glass", (0, y0 + 1.5, -l * 0.15 + l * 0.15 + 0.01), (w * 0.5, 0.35, 0.04)),
@@ -978,6 +985,7 @@ def dress_vehicles(s):
             yield from walk(c, path + "/" + c["name"])
 
     paints = ["CarBlack", "CarRed", "TruckGreen", "VanBlue", "CarBlack"]
+    BOAT_PAINTS = ["CarBlack", "TruckGreen", "VanBlue", "WallYellow", "Glass"]  # none the ship's red
     for root in list(s.roots.values()):
         if not root["name"].startswith("Level"):
             continue
@@ -985,7 +993,9 @@ def dress_vehicles(s):
             types = [c["type"] for c in o.get("components", [])]
             name, tag = o["name"], o.get("tag", "")
             size, center = collider_box(o)
-            if tag.startswith("enemy") and "CarController" in types:
+            if tag.startswith("enemy") and "Buoyancy" in types:
+                s.add_child(path, ship_look(size, center, BOAT_PAINTS[(int(tag[5:]) - 1) % len(BOAT_PAINTS)]))
+            elif tag.startswith("enemy") and "CarController" in types:
                 k = int(tag[5:]) - 1
                 s.add_child(path, car_look(size, center, paints[k % len(paints)], path, "Kerb"))
             elif name == "TrafficCar":
@@ -1279,12 +1289,7 @@ def lay_out_courses(s):
     s.place("Level12/ShipCourse/Ship", [-500, WATER_Y - 0.6 + 1, 300])
     s.place("Level12/wining7", [-500, WATER_Y + 1.5, 860])
     s.set_field("Level12/wining7", "BoxCollider", "size", [24, 6, 3])
-    # the fifth waits halfway along the first side
-    place_round(s, 12, "HarbourFieldTrack", 4)
-    (ax, az), (bx, bz) = track_loop("HarbourFieldTrack")[1:3]
-    s.place("Level12/Chase12/Enemy12_5", at((ax + bx) / 2, (az + bz) / 2, 1))
-    s.set_field("Level12/Chase12/Enemy12_5", "AiDriver", "waypoints",
-                [{"ref": "Level12/Chase12/EnemyRoute/P%d" % i} for i in (2, 3, 4, 5, 6, 7, 0, 1)])
+    place_boats(s, 12, HARBOUR_ROUND)
 
     # ---- level 13: the tricycle along the north lane to the farmer
     s.place("Level13/TricycleYard/ice cram cycle", at(-160, 460, 0), (0, 90, 0))
@@ -1339,6 +1344,40 @@ def place_round(s, n, track, enemies):
     lay_route(s, "Level%d/Chase%d/EnemyRoute" % (n, n), "P", pts, cars, [(2 * k + 2) % len(pts) for k in range(enemies)])
     for k, car in enumerate(cars):
         s.place(car, at(*pts[2 * k + 1], 1))
+
+
+def place_boats(s, n, corners):
+    """Level n's enemies are boats afloat on a round of open water: the k-th (from 1) sets off from
+    the k-th corner along the side after it, slower than the player's ship, and runs from it at a
+    little more than its slow band."""
+    pts = cut_corners(corners)
+    holder = "Level%d/Chase%d/EnemyRoute" % (n, n)
+    boats = ["Level%d/Chase%d/Enemy%d_%d" % (n, n, n, k + 1) for k in range(len(corners))]
+    lay_route(s, holder, "P", pts, boats, [(2 * k + 2) % len(pts) for k in range(len(boats))])
+    for i, (x, z) in enumerate(pts):
+        s.place("%s/P%d" % (holder, i), [x, WATER_Y, z])
+    for k, boat in enumerate(boats):
+        (x, z), (nx, nz) = pts[2 * k + 1], pts[(2 * k + 2) % len(pts)]
+        s.place(boat, [x, WATER_Y, z], (0, round(math.degrees(math.atan2(nx - x, nz - z)), 1), 0))
+        s.add_component(boat, {"type": "BoxCollider", "fields": {"size": [2.4, 1.2, 6], "center": [0, 0.6, 0]}})
+        s.add_component(boat, {"type": "CarController", "fields": {"boat": True, "maxSpeed": 30, "motorForce": 6000,
+                                                                   "turnRate": 45}})
+        s.add_component(boat, {"type": "Buoyancy"})
+        for field, value in (("targetSpeed", 10), ("fleeRadius", 25), ("fleeSpeed", 16), ("reachRadius", 6)):
+            s.set_field(boat, "AiDriver", field, value)
+
+
+def arm_the_ship(s):
+    """The ship rams level 12's enemy boats with a bumper of its own at its bow: the van's chase
+    bumper, reading the ship's speed."""
+    bumper = next(c for c in s.roots["PlayerCar"]["children"] if c["name"] == "ChaseBumper")
+    comps = json.loads(json.dumps(bumper["components"]))
+    for c in comps:
+        if c["type"] == "BoxCollider":
+            c["fields"] = {"size": [3.4, 1.6, 1.2], "isTrigger": True}
+        if c["type"] == "enemyhealth":
+            c["fields"]["player"] = {"ref": "Level12/ShipCourse/Ship"}
+    s.add_child("Level12/ShipCourse/Ship", obj("ChaseBumper", [0, 1.6, 4.3], comps=comps))
 
 
 def add_goals(s):
@@ -1518,6 +1557,7 @@ def main():
         g["components"].append({"type": "MeshRenderer", "fields": {"shape": "box", "materials": [mat("Grass")]}})
     lay_out_courses(s)
     add_goals(s)
+    arm_the_ship(s)
     add_result_labels(s)
     add_briefing(s)
     add_minimap(s)

@@ -1,7 +1,7 @@
 // The computer's vehicles drive their rounds on the world's roads: every leg of every route (an
 // enemy's, the traffic's, a rival bike's), from where its vehicle starts round to its first point
-// again, runs over a road or a track and through nothing solid. A leg straight through a hill, a
-// building or a wall keeps the vehicle pushing against it for the rest of the level; one across a
+// again, runs over a road or a track (a boat's over water) and through nothing solid. A leg straight through
+// a hill, a building or a wall keeps the vehicle pushing against it for the rest of the level; one across a
 // field or the river leaves the roads the level is played on.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ struct Route {
   std::string name;           // the vehicle or the route holder
   std::vector<Vec3> points;   // in driving order; the last leg runs back to the first
   std::optional<Vec3> start;  // where its vehicle sets off to the first, when not on a point
+  bool afloat = false;        // a boat's round, over water
 };
 
 // Something that drives itself (another car of the round, a bike) is no part of the world a route
@@ -56,6 +57,25 @@ bool onPiece(const MapPiece& p, float x, float z) {
   return std::abs(across) <= p.size.x / 2 && std::abs(along) <= p.size.y / 2;
 }
 
+bool onWater(const std::vector<const Water*>& waters, float x, float z) {
+  for (const Water* w : waters)
+    if (w->surfaceAt(x, z)) return true;
+  return false;
+}
+
+std::vector<const Water*> watersOf(GameObject& world) {
+  std::vector<const Water*> out;
+  std::vector<GameObject*> todo{&world};
+  while (!todo.empty()) {
+    GameObject* o = todo.back();
+    todo.pop_back();
+    for (const ObjectRef& c : o->children())
+      if (GameObject* child = c.get()) todo.push_back(child);
+    if (const auto* w = o->getComponent<Water>()) out.push_back(w);
+  }
+  return out;
+}
+
 bool onRoad(const std::vector<MapPiece>& pieces, float x, float z) {
   for (const MapPiece& p : pieces)
     if ((p.layer == MapLayer::Road || p.layer == MapLayer::Track || p.layer == MapLayer::Paved) &&
@@ -73,7 +93,7 @@ std::vector<Route> routesOf(GameObject& content) {
     for (const ObjectRef& c : o->children())
       if (GameObject* child = c.get()) todo.push_back(child);
     if (const auto* ai = o->getComponent<AiDriver>()) {
-      Route r{o->name(), {}, std::nullopt};
+      Route r{o->name(), {}, std::nullopt, o->getComponent<Buoyancy>() != nullptr};
       bool chases = false;
       for (const ObjectRef& w : ai->waypoints)
         if (const GameObject* p = w.get()) {
@@ -111,6 +131,7 @@ TEST(AiRoutes, EveryLegRunsOnTheRoadsAndThroughNothingSolid) {
     s.frames(1);
     Physics& physics = Physics::of(s.app());
     const std::vector<MapPiece> pieces = mapPieces(*s.world().find("World"));
+    const std::vector<const Water*> waters = watersOf(*s.world().find("World"));
     for (const Route& r : routesOf(*s.world().find("Level" + std::to_string(n)))) {
       ++routes;
       ASSERT_GE(r.points.size(), 2u) << r.name;
@@ -128,10 +149,17 @@ TEST(AiRoutes, EveryLegRunsOnTheRoadsAndThroughNothingSolid) {
           if (const auto hit = solidBetween(physics, a + Vec3{0, up, 0}, b + Vec3{0, up, 0}))
             ADD_FAILURE() << leg << " runs into " << hit->object->name() << " at (" << hit->point.x << ", "
                           << hit->point.z << ")";
-        // and every 2 m over a road or a track, with the ground under the wheels
+        // and every 2 m over a road or a track, with the ground under the wheels (a boat's over water)
         const int steps = std::max(1, static_cast<int>(length(b - a) / 2));
         for (int k = 0; k <= steps; ++k) {
           const Vec3 p = a + (b - a) * (static_cast<float>(k) / steps);
+          if (r.afloat) {
+            if (!onWater(waters, p.x, p.z)) {
+              ADD_FAILURE() << leg << " leaves the water at (" << p.x << ", " << p.z << ")";
+              break;
+            }
+            continue;
+          }
           const auto ground = solidBetween(physics, p + Vec3{0, 1.6f, 0}, p - Vec3{0, 1.6f, 0});
           if (!ground || !onRoad(pieces, p.x, p.z)) {
             ADD_FAILURE() << leg << " leaves the roads at (" << p.x << ", " << p.z << ")"
