@@ -985,7 +985,7 @@ def dress_vehicles(s):
             yield from walk(c, path + "/" + c["name"])
 
     paints = ["CarBlack", "CarRed", "TruckGreen", "VanBlue", "CarBlack"]
-    BOAT_PAINTS = ["CarBlack", "TruckGreen", "VanBlue", "WallYellow", "Glass"]  # none the ship's red
+    boat_paints = ["CarBlack", "TruckGreen", "VanBlue", "WallYellow", "Glass"]  # none the ship's red
     for root in list(s.roots.values()):
         if not root["name"].startswith("Level"):
             continue
@@ -994,7 +994,7 @@ def dress_vehicles(s):
             name, tag = o["name"], o.get("tag", "")
             size, center = collider_box(o)
             if tag.startswith("enemy") and "Buoyancy" in types:
-                s.add_child(path, ship_look(size, center, BOAT_PAINTS[(int(tag[5:]) - 1) % len(BOAT_PAINTS)]))
+                s.add_child(path, ship_look(size, center, boat_paints[(int(tag[5:]) - 1) % len(boat_paints)]))
             elif tag.startswith("enemy") and "CarController" in types:
                 k = int(tag[5:]) - 1
                 s.add_child(path, car_look(size, center, paints[k % len(paints)], path, "Kerb"))
@@ -1348,8 +1348,8 @@ def place_round(s, n, track, enemies):
 
 def place_boats(s, n, corners):
     """Level n's enemies are boats afloat on a round of open water: the k-th (from 1) sets off from
-    the k-th corner along the side after it, slower than the player's ship, and runs from it at a
-    little more than its slow band."""
+    the k-th corner along the side after it, and runs from the player's ship more slowly than the
+    ship's slow band (20 km/h), so that a player on the lever catches it."""
     pts = cut_corners(corners)
     holder = "Level%d/Chase%d/EnemyRoute" % (n, n)
     boats = ["Level%d/Chase%d/Enemy%d_%d" % (n, n, n, k + 1) for k in range(len(corners))]

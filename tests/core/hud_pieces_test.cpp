@@ -136,8 +136,8 @@ TEST(HudPiecesTest, TheEnemiesPanelShowsWhatTheEnemiesDrive) {
     const char* sprite;
   };
   for (const Case& c :
-       {Case{2, Make::AsBuilt, "hud_enemy"}, Case{12, Make::AsBuilt, "hud_enemy"},
-        Case{12, Make::Boats, "hud_enemy_ship"}, Case{5, Make::Motorbikes, "hud_enemy_bike"}}) {
+       {Case{2, Make::AsBuilt, "hud_enemy"}, Case{12, Make::AsBuilt, "hud_enemy_ship"},
+        Case{2, Make::Boats, "hud_enemy_ship"}, Case{5, Make::Motorbikes, "hud_enemy_bike"}}) {
     const std::string n = std::to_string(c.level);
     SCOPED_TRACE("level " + n);
     Play p(c.level);
