@@ -59,26 +59,30 @@ class Helm {
     lever_ = value;
     EXPECT_EQ(UiInput::of(p_.app()).setSlider(p_.object("Lever"), value).refused, "");
   }
-  // One frame steering at `target`; with `throttle`, full ahead when it lies ahead and slow ahead
-  // while it is well off to a side, so that the ship turns in a tighter circle.
-  void towards(const Vec3& target, bool throttle = false) {
-    const Vec3 local = ship_.inverseTransformDirection(target - ship_.position());
-    const float angle = std::atan2(local.x, local.z) * kRadToDeg;
-    steer(angle<-3, angle> 3);
-    if (throttle) {
-      const float band = std::abs(angle) > 50 ? 0.35f : 0.1f;
-      if (band != lever_) lever(band);
-    }
-    p_.frames(1);
-  }
-  // Steers at where `boat` is heading, for at most `seconds` or until `done`.
+  // Steers at where `boat` is heading, for at most `seconds` or until `done`: full ahead when it
+  // lies ahead, slow ahead while it is well off to a side, and, when it is close by to a side (inside
+  // the ship's turning circle, where the ship would only go round it), straight on for a moment
+  // to open the distance before turning back at it.
   template <class Done>
   void chase(GameObject& boat, Done done, double seconds) {
+    int runOut = 0;
     for (int f = 0; f < seconds * 30 && !done(); ++f) {
       const float gap = length(flat(boat.position() - ship_.position()));
-      towards(
-          boat.position() + flat(boat.getComponent<RigidBody>()->velocity()) * std::min(gap / 14.0f, 3.0f),
-          true);
+      const Vec3 ahead =
+          boat.position() + flat(boat.getComponent<RigidBody>()->velocity()) * std::min(gap / 14.0f, 3.0f);
+      const Vec3 local = ship_.inverseTransformDirection(ahead - ship_.position());
+      const float angle = std::atan2(local.x, local.z) * kRadToDeg;
+      if (runOut == 0 && std::abs(angle) > 60 && gap < 20) runOut = 60;
+      float band = std::abs(angle) > 50 ? 0.35f : 0.1f;
+      if (runOut > 0) {
+        --runOut;
+        band = 0.1f;
+        steer(false, false);
+      } else {
+        steer(angle<-3, angle> 3);
+      }
+      if (band != lever_) lever(band);
+      p_.frames(1);
     }
   }
   // Full ahead at the boat until a ram takes some of its bar; backed off on the reverse band first
