@@ -35,9 +35,11 @@ void InputOverlay::panels(const UiLayout& layout, std::vector<OverlayPanel>& out
   const float line = std::clamp((canvas.y - 20 - 150) / n, kLine * 0.6f, kLine);
   const float height = 150 + line * static_cast<float>(lines.size());
   const float top = std::min(height / 2, canvas.y / 2 - 10);
+  // The help reads on its own: whatever it covers (a level, a dialog) is dimmed far down behind
+  // an opaque panel, so no words of the screen under it show through its lines.
   OverlayPanel dim;
   dim.rect = {-canvas.x / 2, -canvas.y / 2, canvas.x / 2, canvas.y / 2};
-  dim.sprite = "help_dim";
+  dim.sprite = "help_backdrop";
   out.push_back(dim);
   OverlayPanel panel;
   panel.rect = {-kHelpWidth / 2, top - height, kHelpWidth / 2, top};

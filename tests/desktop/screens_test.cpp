@@ -259,6 +259,38 @@ TEST(ScreensTest, LevelOneFromItsInstructionToTheCompleteDialog) {
                  {{560, 418, 720, 428}, green, kMore, 0.8, "the next button"}});
 }
 
+// The help's panel, navy with nothing of the screen under it mixed in.
+bool helpNavy(Shot::Px p) {
+  return std::abs(p.r - 0x1F) <= 2 && std::abs(p.g - 0x2D) <= 2 && std::abs(p.b - 0x4D) <= 2;
+}
+bool dark(Shot::Px p) {
+  return p.r + p.g + p.b < 3 * 80;
+}
+
+// H over a level and over the pause dialog: the help's panel reads on its own (no word, button or
+// outline of the screen under it shows through between its lines), and around it the screen is
+// dimmed far down.
+TEST(ScreensTest, TheHelpReadsOnItsOwnOverALevelAndOverThePauseDialog) {
+  ScratchDir dir;
+  const std::string script =
+      R"({"start": {"scene": "Gameplay", "level": 1, "prefs": {"FIRSTTIMEOPENING": 0, "ConsentSet": 0, "FIRSTTIME": 0}},
+      "steps": [{"network": "none"}, {"frames": 3}, {"key": "Return"}, {"seconds": 1}, {"key": "H"}, {"frames": 3}, )" +
+      shot(dir, "level.png") +
+      R"(, {"key": "H"}, {"key": "Escape"}, {"frames": 3}, {"key": "H"}, {"frames": 3}, )" +
+      shot(dir, "pause.png") + "]}";
+  RunResult r = runWindowed(dir, script, {"--fresh", "--no-shadows"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Between the help's keyboard and pad columns lie, under it, the pedals (in play) and the pause
+  // dialog's hint, Resume and Replay.
+  expectRegions(dir, "level.png",
+                {{{1110, 480, 1180, 520}, helpNavy, kMore, 0.97, "the gas pedal does not show through"},
+                 {{700, 160, 800, 590}, helpNavy, kMore, 0.97, "nor the level"},
+                 {{0, 640, 1280, 720}, dark, kMore, 0.97, "the level around it is dimmed"}});
+  expectRegions(dir, "pause.png",
+                {{{400, 250, 540, 500}, helpNavy, kMore, 0.97, "the pause dialog does not show through"},
+                 {{340, 560, 940, 580}, dark, kMore, 0.97, "and is dimmed around it"}});
+}
+
 bool yellow(Shot::Px p) {
   return p.r > 200 && p.g > 150 && p.b < 90;
 }
