@@ -1,7 +1,8 @@
 // What the route and chase scripts cost in the game's gameplay scene: one parking test, one turn of
 // the guide arrow (two finds by name and a look-at), one ram of an enemy, and a whole frame of a
 // parking level with the car waiting next to its spot; and the minimap's plan of the ground, read from
-// the world and laid on the map's frame when a stage begins.
+// the world and laid on the map's frame when a stage begins, and laid again as the frame follows the
+// vehicle off it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -83,6 +84,25 @@ void BM_MinimapSameStage(benchmark::State& state) {
   for (auto _ : state) map.update();
 }
 BENCHMARK(BM_MinimapSameStage)->Unit(benchmark::kNanosecond);
+
+// An update while the vehicle drives off the stage's frame: the frame follows it and the plan is
+// laid again from the ground read when the stage began (the van is moved a metre back and forth
+// 300 m north of level 1's frame, so every update moves the frame).
+void BM_MinimapFollowing(benchmark::State& state) {
+  Level l(1);
+  Minimap& map = *l.named("map").getComponent<Minimap>();
+  GameObject& car = l.named("PlayerCar");
+  car.getComponent<RigidBody>()->setKinematic(true);
+  const Vec3 off = car.position() + Vec3{0, 0, 300};
+  map.update();
+  float step = 1;
+  for (auto _ : state) {
+    car.setPosition(off + Vec3{0, 0, step});
+    step = -step;
+    map.update();
+  }
+}
+BENCHMARK(BM_MinimapFollowing)->Unit(benchmark::kNanosecond);
 
 void BM_GuideArrowTurn(benchmark::State& state) {
   Level l(8);

@@ -114,16 +114,37 @@ Vec2 Minimap::halfSize() const {
   return {std::max(size.x / 2 - border, 1.0f), std::max(size.y / 2 - border, 1.0f)};
 }
 
-void Minimap::chooseFrame(const Vec3& from, const Vec3& to) {
-  centreX_ = (from.x + to.x) / 2;
-  centreZ_ = (from.z + to.z) / 2;
+Vec2 Minimap::followReach() const {
   const Vec2 half = halfSize();
-  // Both ends a little inside the frame, which is never narrower than the minimum span.
+  return {std::max(half.x - followMargin, 1.0f), std::max(half.y - followMargin, 1.0f)};
+}
+
+void Minimap::chooseFrame(const Vec3& from, const Vec3& to) {
+  stageX_ = (from.x + to.x) / 2;
+  stageZ_ = (from.z + to.z) / 2;
+  const Vec2 reach = followReach();
+  // Both ends a little inside the part of the frame the vehicle's icon keeps to, so the frame
+  // stays put until the vehicle drives away from the two; never narrower than the minimum span.
   const float spanX = std::max(std::abs(to.x - from.x) * 1.25f, minimumSpan);
   const float spanZ = std::max(std::abs(to.z - from.z) * 1.25f, minimumSpan);
-  pixelsPerMetre_ = std::min(2 * half.x / spanX, 2 * half.y / spanZ);
+  pixelsPerMetre_ = std::min(2 * reach.x / spanX, 2 * reach.y / spanZ);
   framed_ = true;
-  drawPlan();
+  // Read again at each new frame: a stage may have switched a part of the ground on or off.
+  pieces_.clear();
+  if (const GameObject* g = ground.get()) pieces_ = mapPieces(*g);
+}
+
+bool Minimap::follow(const Vec3& vehicle) {
+  // The stage's frame, moved only as far as keeps the vehicle `followMargin` pixels inside it: it
+  // scrolls along while the vehicle drives off it, and comes back as the vehicle returns.
+  const Vec2 reach = followReach();
+  const float reachX = reach.x / pixelsPerMetre_, reachZ = reach.y / pixelsPerMetre_;
+  const float x = std::clamp(stageX_, vehicle.x - reachX, vehicle.x + reachX);
+  const float z = std::clamp(stageZ_, vehicle.z - reachZ, vehicle.z + reachZ);
+  if (x == centreX_ && z == centreZ_) return false;
+  centreX_ = x;
+  centreZ_ = z;
+  return true;
 }
 
 Vec2 Minimap::onPlan(float x, float z) const {
@@ -134,9 +155,6 @@ void Minimap::drawPlan() {
   GameObject* o = plan.get();
   auto* list = o ? o->getComponent<ShapeList>() : nullptr;
   if (!list) return;
-  // Read again at each new frame: a stage may have switched a part of the ground on or off.
-  pieces_.clear();
-  if (const GameObject* g = ground.get()) pieces_ = mapPieces(*g);
   list->shapes.clear();
   list->shapes.reserve(pieces_.size() * 2);
   const auto drawn = [&](const MapPiece& p) {
@@ -211,7 +229,11 @@ void Minimap::update() {
     stage_ = gm.count;
     goal_ = goal->ref();
     chooseFrame(at, goal->position());
+    follow(at);
+    drawPlan();
     showVehicle(*vehicle);
+  } else if (follow(at)) {
+    drawPlan();  // the same ground, laid again where the frame has moved to
   }
   const Vec2 me = toMap(at);
   if (AnchoredRect* r = rectOf(player)) r->anchoredPosition = me;
@@ -240,6 +262,7 @@ void Minimap::describe(TypeBuilder<Minimap>& t) {
       .field("roadWidth", &Minimap::roadWidth)
       .field("border", &Minimap::border)
       .field("minimumSpan", &Minimap::minimumSpan)
+      .field("followMargin", &Minimap::followMargin)
       .field("headingLead", &Minimap::headingLead);
 }
 

@@ -43,8 +43,10 @@ std::vector<MapPiece> mapPieces(const GameObject& ground);
 
 // On the HUD's map, north up: the level's vehicle (`player`, with `heading` a little ahead of it in
 // the direction it faces) and the current goal (the level's icon of `icons`, element n - 1) placed
-// on one frame that holds both, chosen when a stage begins; an icon that leaves the frame stays on
-// its edge, towards where it is. Bonus levels show their icon here too (the level start shows
+// on one frame that holds both, chosen when a stage begins. Driven off that frame, the map follows
+// the vehicle (its icon stays `followMargin` pixels inside the frame) and returns to the stage's
+// frame as it comes back; the goal's icon, once off the frame, waits on its edge, towards where it
+// is. Bonus levels show their icon here too (the level start shows
 // those of levels 1 to 10). Under the icons, `plan` (a ShapeList that fills the map) shows the
 // roads, tracks, water, bridges and buildings of `ground` on the same frame, so the vehicle's icon
 // sits on the road it drives; a road never thinner than `roadWidth` pixels.
@@ -62,6 +64,7 @@ class Minimap : public Component {
   float border = 20;        // pixels kept free at the map's edges
   float minimumSpan = 120;  // metres: the frame never shows less than this across
   float headingLead = 18;   // pixels from the vehicle's icon to its heading mark
+  float followMargin = 10;  // pixels inside the frame (less its border) the vehicle's icon keeps
   float roadWidth = 4;      // pixels
 
   void update() override;
@@ -76,14 +79,18 @@ class Minimap : public Component {
 
  private:
   void chooseFrame(const Vec3& from, const Vec3& to);
+  // Moves the frame's centre so that the vehicle stays inside; true when it moved.
+  bool follow(const Vec3& vehicle);
   void drawPlan();
   void showVehicle(const GameObject& vehicle);
   Vec2 halfSize() const;
+  Vec2 followReach() const;  // pixels from the map's centre the vehicle's icon keeps within
   int level_ = 0;
   int stage_ = 0;
   ObjectRef goal_;
   bool framed_ = false;
-  float centreX_ = 0, centreZ_ = 0;
+  float stageX_ = 0, stageZ_ = 0;    // the middle of the frame chosen for the stage
+  float centreX_ = 0, centreZ_ = 0;  // the middle of the frame shown
   float pixelsPerMetre_ = 1;
   std::vector<MapPiece> pieces_;
   std::optional<std::string> playerSprite_;  // the vehicle icon's own sprite, once it is changed

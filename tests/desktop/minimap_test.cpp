@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/game_window.h"
 #include "tests/desktop/shot.h"
 #include "tests/support/run_binary.h"
 
@@ -132,6 +133,62 @@ TEST(MinimapInWindowTest, DrivingMovesTheVehiclesIconAlongTheMapsRoadsAndTheGoal
   // The farm gate's pin stands at the end of the West Lane, which runs north from it.
   const auto goalSides = roadsOut(a, goalA, 20);
   EXPECT_TRUE(std::count(goalSides.begin(), goalSides.end(), 2)) << list(goalSides);
+}
+
+TEST(MinimapInWindowTest, DrivenOffTheMapsFrameByHeldKeysTheMapFollowsTheVehicle) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  // Up held from the start of level 1, straight ahead up Main Street rather than the way the arrow
+  // points, off the top of the frame that held the start and the farm gate. The script marks the
+  // start (a.png, the pedal down) and eight seconds later (b.png), when the test lets go.
+  const auto shown = dir.path() / "panel.png", a = dir.path() / "a.png", b = dir.path() / "b.png";
+  const auto script = dir.write(
+      "drive.json", R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
+    {"until": {"until": {"active": "OkButton"}, "timeout": 60}},
+    {"screenshot": ")" + shown.string() +
+                        R"("},
+    {"until": {"until": {"inactive": "panel"}, "timeout": 120}},
+    {"until": {"until": {"field": {"object": "Gas", "component": "PedalButton", "field": "pressed", "value": true}},
+               "timeout": 120}},
+    {"screenshot": ")" + a.string() +
+                        R"("}, {"dump": {"object": "PlayerCar"}},
+    {"seconds": 8},
+    {"screenshot": ")" + b.string() +
+                        R"("}, {"dump": {"object": "PlayerCar"}},
+    {"until": {"until": {"field": {"object": "Gas", "component": "PedalButton", "field": "pressed", "value": false}},
+               "timeout": 120}}]})");
+  const auto trace = dir.path() / "trace.jsonl";
+  Game game(dir,
+            {"--window", "--script", script.string(), "--trace", trace.string(), "--fresh", "--no-shadows"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, shown)) << game.err();
+  game.key("Return");
+  sleepFor(0.5);
+  game.down("Up");
+  const bool driven = waitFor(game, b, 300);
+  game.up("Up");
+  ASSERT_TRUE(driven) << game.err();
+  ASSERT_EQ(game.wait(120), 0) << game.err();
+
+  std::vector<nlohmann::json> dumps;
+  for (const nlohmann::json& l : traceOf(trace))
+    if (l["type"] == "dump") dumps.push_back(l);
+  ASSERT_EQ(dumps.size(), 2u);
+  const auto &from = dumps[0]["data"]["position"], &to = dumps[1]["data"]["position"];
+  const Shot atStart = load(a), driven8s = load(b);
+  const Spot meB = centre(driven8s, playerIcon);
+  const Spot goalA = centre(atStart, goalIcon), goalB = centre(driven8s, goalIcon);
+  ASSERT_GT(meB.pixels, 50);
+  ASSERT_GT(goalB.pixels, 50);
+  // Driven north well past the top of the frame that held the start and the gate (some 50 m).
+  EXPECT_GT(to[2].get<double>() - from[2].get<double>(), 70) << from << " to " << to;
+  // The vehicle's icon whole inside the map with its heading mark, not stuck on its top edge (where
+  // the blue of the two is centred 18 pixels under the map's top); the frame moved with it, so the
+  // goal's icon went down.
+  EXPECT_GT(meB.y, kMapY0 + 22) << "the vehicle's icon at " << meB.x << ", " << meB.y;
+  EXPECT_LT(meB.y, kMapY1 - 28);
+  EXPECT_GT(goalB.y, goalA.y + 8) << "the goal's icon at " << goalB.y << ", was " << goalA.y;
+  EXPECT_NEAR(goalB.x, goalA.x, 3);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(Minimap, TheVehiclesIconMovesWithItAndTheGoalsIconLiesTheWayToTheGoal) {
   s.frames(1);
   EXPECT_LT(iconAt(s, "MapHeading").y, iconAt(s, "MapPlayer").y - 10);
 
-  // Far off the frame, the vehicle's icon waits on the map's edge.
+  // Far off the frame, the vehicle's icon stays on the map (which follows it there).
   s.car().setPosition({car.x + 5000, car.y, car.z});
   s.frames(1);
   const auto& map = s.component<AnchoredRect>("map");
@@ -197,6 +197,62 @@ TEST(MapPlan, TheVehiclesIconSitsOnItsRoadAndTheGoalsOnItsOwnAsTheWorldsRoadsAre
   EXPECT_TRUE(onShape(plan, iconAt(s, "MapIcon1"), road)) << "the farm gate on the West Lane";
   // Off the roads (the middle of the block between Main Street and the West Lane): grass.
   EXPECT_FALSE(onShape(plan, map.toMap({-131, 0, 50}), road));
+}
+
+TEST(MapPlan, DrivenOffItsFrameTheMapFollowsTheVehicleAndComesBackWithIt) {
+  GameplayScene s(1);
+  s.frames(2);
+  const auto& plan = s.component<ShapeList>("MapPlan");
+  const auto& map = s.component<Minimap>("map");
+  const auto& rect = s.component<AnchoredRect>("map");
+  const Vec2 half{rect.size.x / 2 - map.border, rect.size.y / 2 - map.border};
+  const Vec3 start = s.car().position();
+  const Vec2 meAtStart = iconAt(s, "MapPlayer"), goalAtStart = iconAt(s, "MapIcon1");
+  const ListedShape road = plan.shapes.back();
+  // The nearest road of the world that the stage's frame leaves out.
+  const std::vector<MapPiece> pieces = mapPieces(s.object("World"));
+  const MapPiece* away = nullptr;
+  float nearest = 1e9f;
+  for (const MapPiece& p : pieces) {
+    const Vec2 at = map.onPlan(p.centre.x, p.centre.y);
+    if (p.layer != MapLayer::Road || (std::abs(at.x) < half.x + 20 && std::abs(at.y) < half.y + 20)) continue;
+    const float d = std::hypot(p.centre.x - start.x, p.centre.y - start.z);
+    if (d < nearest) nearest = d, away = &p;
+  }
+  ASSERT_NE(away, nullptr);
+
+  // Set up: the van on that road.
+  s.car().setPosition({away->centre.x, start.y, away->centre.y});
+  s.frames(1);
+  const Vec2 me = iconAt(s, "MapPlayer");
+  // Inside the frame, clear of its edge, where the plan draws the same point, on its road.
+  EXPECT_LE(std::abs(me.x), half.x - map.followMargin + 1e-3f);
+  EXPECT_LE(std::abs(me.y), half.y - map.followMargin + 1e-3f);
+  const Vec2 drawnAt = map.onPlan(away->centre.x, away->centre.y);
+  EXPECT_NEAR(me.x, drawnAt.x, 1e-3);
+  EXPECT_NEAR(me.y, drawnAt.y, 1e-3);
+  EXPECT_TRUE(onShape(plan, me, road));
+  // Every road laid again on the moved frame, the last one where the icons put its middle.
+  ASSERT_EQ(plan.shapes.back().color, road.color);
+  const Vec2 last = map.toMap({pieces.back().centre.x, 0, pieces.back().centre.y});
+  const Vec2 lastDrawn = map.onPlan(pieces.back().centre.x, pieces.back().centre.y);
+  EXPECT_NEAR(plan.shapes.back().centre.x, lastDrawn.x, 1e-3);
+  EXPECT_NEAR(plan.shapes.back().centre.y, lastDrawn.y, 1e-3);
+  EXPECT_TRUE(last == lastDrawn || std::abs(last.x) >= half.x - 1e-3f || std::abs(last.y) >= half.y - 1e-3f);
+  // The goal's icon went the other way from the van's drive (or waits on the edge).
+  const Vec2 goal = iconAt(s, "MapIcon1");
+  const float drivenX = away->centre.x - start.x, drivenZ = away->centre.y - start.z;
+  EXPECT_LT((goal.x - goalAtStart.x) * drivenX + (goal.y - goalAtStart.y) * drivenZ, 0);
+  EXPECT_LE(std::abs(goal.x), half.x + 1e-3f);
+  EXPECT_LE(std::abs(goal.y), half.y + 1e-3f);
+
+  // Back at the start, the stage's own frame again.
+  s.car().setPosition(start);
+  s.frames(1);
+  EXPECT_EQ(iconAt(s, "MapIcon1"), goalAtStart);
+  EXPECT_NEAR(iconAt(s, "MapPlayer").x, meAtStart.x, 1e-3);
+  EXPECT_NEAR(iconAt(s, "MapPlayer").y, meAtStart.y, 1e-3);
+  EXPECT_EQ(plan.shapes.back(), road);
 }
 
 // The angle in degrees, seen from above, by which `point` stands right of the middle of `camera`'s view.
