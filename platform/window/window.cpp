@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
@@ -16,6 +17,33 @@ SDL_Window* win(void* w) {
 bool envSet(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+// The window as the X server knows it; null display on any other video driver.
+struct XWindowOf {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+XWindowOf xWindowOf(void* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(win(w), &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+// Whether a window manager runs on the X display (it names itself on the root window). Without
+// one nobody acts on a request for full screen: the window keeps its size.
+bool windowManagerRuns(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, XDefaultRootWindow(display), check, 0, 1, False,
+                                        AnyPropertyType, &type, &format, &items, &left, &data);
+  if (data) XFree(data);
+  return status == Success && type != None && format == 32 && items == 1;
 }
 }  // namespace
 
@@ -61,6 +89,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     return nullptr;
   }
   SDL_GL_SetSwapInterval(1);  // refused on Xvfb (no vsync there): harmless
+  w->readSize();
   w->start_ = SDL_GetPerformanceCounter();
   return w;
 }
@@ -90,7 +119,8 @@ void Window::pumpEvents() {
       overlayToggled_ = true;
       continue;
     }
-    // Resizes need nothing here: the drawable size is read every frame.
+    // A resize, or full screen granted or not: the size drawn for is read again from the window.
+    if (e.type == SDL_WINDOWEVENT) readSize();
     for (WindowEventHandler* h : handlers_)
       if (h->handleEvent(e)) break;
   }
@@ -111,26 +141,48 @@ void Window::removeEventHandler(WindowEventHandler* handler) {
   handlers_.erase(std::remove(handlers_.begin(), handlers_.end(), handler), handlers_.end());
 }
 
-int Window::width() const {
+void Window::readSize() {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(win(window_), &w, &h);
-  return std::max(1, w);
-}
-
-int Window::height() const {
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(win(window_), &w, &h);
-  return std::max(1, h);
+  // On X the server's own size of the window: SDL takes a request for full screen as granted (the
+  // screen's size) whether or not anyone acted on it, and a picture drawn for the screen in a
+  // window that kept its size shows cut off.
+  const XWindowOf x = xWindowOf(window_);
+  XWindowAttributes attributes;
+  if (x.display && XGetWindowAttributes(x.display, x.window, &attributes)) {
+    w = attributes.width;
+    h = attributes.height;
+  } else {
+    SDL_GL_GetDrawableSize(win(window_), &w, &h);
+  }
+  width_ = std::max(1, w);
+  height_ = std::max(1, h);
 }
 
 void Window::setFullscreen(bool on) {
   if (on == fullscreen_) return;
-  if (on) SDL_GetWindowSize(win(window_), &windowedWidth_, &windowedHeight_);
+  if (on) {
+    SDL_GetWindowSize(win(window_), &windowedWidth_, &windowedHeight_);
+    SDL_GetWindowPosition(win(window_), &windowedX_, &windowedY_);
+  }
   if (SDL_SetWindowFullscreen(win(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullscreen_ = on;
+  const XWindowOf x = xWindowOf(window_);
+  const bool bare = x.display && !windowManagerRuns(x.display);
+  SDL_Rect screen;
+  if (on && bare &&
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win(window_))), &screen) == 0) {
+    // Nobody else will: the window covers the screen itself.
+    XMoveResizeWindow(x.display, x.window, screen.x, screen.y, static_cast<unsigned>(screen.w),
+                      static_cast<unsigned>(screen.h));
+    XSync(x.display, False);
+  }
   // Back at the size it had: a window manager restores it by itself, a bare X server does not.
-  if (!on && windowedWidth_ > 0 && windowedHeight_ > 0)
+  if (!on && windowedWidth_ > 0 && windowedHeight_ > 0) {
     SDL_SetWindowSize(win(window_), windowedWidth_, windowedHeight_);
+    if (bare) SDL_SetWindowPosition(win(window_), windowedX_, windowedY_);
+    if (x.display) XSync(x.display, False);
+  }
+  readSize();
 }
 
 void Window::swap() {

@@ -57,9 +57,11 @@ class Window {
   void addEventHandler(WindowEventHandler* handler, bool first = false);
   void removeEventHandler(WindowEventHandler* handler);
 
-  // The drawable size in pixels.
-  int width() const;
-  int height() const;
+  // The drawable size in pixels: the window's size as the display has it (read again on every
+  // window event and after F11), which is not the screen's when a request for full screen was
+  // not acted on.
+  int width() const { return width_; }
+  int height() const { return height_; }
   bool fullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
 
@@ -76,12 +78,15 @@ class Window {
 
  private:
   Window() = default;
+  void readSize();
   void* window_ = nullptr;
   void* context_ = nullptr;
   bool closeRequested_ = false;
   bool overlayToggled_ = false;
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to go back to from full screen
+  int windowedX_ = 0, windowedY_ = 0;           // and the place
+  int width_ = 1, height_ = 1;
   std::uint64_t start_ = 0;
   std::vector<WindowEventHandler*> handlers_;
 };

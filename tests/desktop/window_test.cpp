@@ -2,9 +2,12 @@
 // shows what a player sees. Checked on regions and colours of the screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "tests/desktop/game_window.h"
 #include "tests/desktop/shot.h"
@@ -255,41 +258,61 @@ TEST(WindowTest, ThreeDLabelsShowAccentsAndABoxForACharacterNoFontHas) {
   EXPECT_GT(right, glass.height() * 3 / 4);
 }
 
+// The size of the X window as the X server has it ("Geometry: 1280x720" from xdotool).
+std::pair<int, int> geometry(Game& game) {
+  const std::string out = output("xdotool getwindowgeometry " + game.window());
+  int w = 0, h = 0;
+  const auto at = out.find("Geometry: ");
+  if (at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &w, &h);
+  return {w, h};
+}
+
 TEST(WindowTest, F11AndResizingTheWindowTakeTheWorldAndTheScreensAlong) {
   NEED_XDOTOOL();
   ScratchDir dir;
   // Level 1 in a 960x540 window; the script waits for what the player does: F11 (the whole
-  // 1280x720 screen of Xvfb), F11 again (back to the window), then the window dragged to 800x600.
+  // 1280x720 screen of Xvfb), F11 again (back to the window), then the window dragged to 800x600,
+  // to 1000x600, F11 and F11 again, and Esc.
   auto shot = [&](const std::string& name) { return (dir.path() / (name + ".png")).string(); };
-  auto untilSize = [](int w, int h) {
+  auto untilSize = [&](const std::string& name, int w, int h) {
     return R"({"until": {"until": {"window_size": [)" + std::to_string(w) + ", " + std::to_string(h) +
-           R"(]}, "timeout": 30}}, {"frames": 3}, )";
+           R"(]}, "timeout": 30}}, {"frames": 3}, {"screenshot": ")" + shot(name) + R"("})";
   };
-  auto script =
-      dir.write("resize.json",
-                R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
+  auto script = dir.write(
+      "resize.json",
+      R"({"start": {"prefs": {"FIRSTTIME": 0}, "scene": "Gameplay", "level": 1}, "steps": [
     {"frames": 2}, {"press": "OkButton"}, {"frames": 30}, {"screenshot": ")" +
-                    shot("window") + R"("}, )" + untilSize(1280, 720) + R"({"screenshot": ")" + shot("full") +
-                    R"("}, )" + untilSize(960, 540) + R"({"screenshot": ")" + shot("back") + R"("}, )" +
-                    untilSize(800, 600) + R"({"screenshot": ")" + shot("resized") + R"("}]})");
+          shot("window") + R"("}, )" + untilSize("full", 1280, 720) + ", " + untilSize("back", 960, 540) +
+          ", " + untilSize("resized", 800, 600) + ", " + untilSize("wider", 1000, 600) + ", " +
+          untilSize("full-again", 1280, 720) + ", " + untilSize("wider-again", 1000, 600) +
+          R"(, {"until": {"until": {"active": "PauseDialog"}, "timeout": 120}}]})");
   Game game(
       dir, {"--window", "--fresh", "--size", "960x540", "--script", script.string(), "--trace", "/dev/null"});
   ASSERT_TRUE(game.open()) << game.err();
   ASSERT_TRUE(waitFor(game, shot("window"), 120)) << game.err();
   game.key("F11");
   ASSERT_TRUE(waitFor(game, shot("full"), 120)) << game.err();
+  // The picture is drawn for the window the player sees: the X window itself covers the screen
+  // (Xvfb has no window manager to grant full screen, so the game does it), not a 1280x720 picture
+  // cut off by a window that kept its 960x540.
+  EXPECT_EQ(geometry(game), std::make_pair(1280, 720));
   game.key("F11");
   ASSERT_TRUE(waitFor(game, shot("back"), 120)) << game.err();
+  EXPECT_EQ(geometry(game), std::make_pair(960, 540));
   game.xdo("windowsize " + game.window() + " 800 600");
   ASSERT_TRUE(waitFor(game, shot("resized"), 120)) << game.err();
+  // Resized by the player first, then F11: the same, and back at the player's size.
+  game.xdo("windowsize " + game.window() + " 1000 600");
+  ASSERT_TRUE(waitFor(game, shot("wider"), 120)) << game.err();
+  game.key("F11");
+  ASSERT_TRUE(waitFor(game, shot("full-again"), 120)) << game.err();
+  EXPECT_EQ(geometry(game), std::make_pair(1280, 720));
+  game.key("F11");
+  ASSERT_TRUE(waitFor(game, shot("wider-again"), 120)) << game.err();
+  EXPECT_EQ(geometry(game), std::make_pair(1000, 600));
+  game.key("Escape");  // the script ends on the pause
   ASSERT_EQ(game.wait(60), 0) << game.err();
 
-  // F11 took the window to the whole screen and back: the game drew at the screen's size. (Xvfb
-  // has no window manager to grow the X window itself, so what it shows in full screen is not
-  // looked at.)
-  Shot full = load(shot("full"));
-  EXPECT_EQ(full.width, 1280);
-  EXPECT_EQ(full.height, 720);
   // Each window: the whole image drawn (sky across the top, the ground across the bottom), the
   // van in the middle third as the 3D view keeps its proportions, and the screens laid out to
   // its corners: the pause button's dark icon in the top-right corner, the steering arrows'
@@ -299,7 +322,9 @@ TEST(WindowTest, F11AndResizingTheWindowTakeTheWorldAndTheScreensAlong) {
   const struct {
     const char* name;
     int width, height;
-  } sizes[] = {{"window", 960, 540}, {"back", 960, 540}, {"resized", 800, 600}};
+  } sizes[] = {{"window", 960, 540},      {"full", 1280, 720},  {"back", 960, 540},
+               {"resized", 800, 600},     {"wider", 1000, 600}, {"full-again", 1280, 720},
+               {"wider-again", 1000, 600}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.name);
     Shot s = load(shot(size.name));
