@@ -89,6 +89,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     return nullptr;
   }
   SDL_GL_SetSwapInterval(1);  // refused on Xvfb (no vsync there): harmless
+  if (options.fullscreen) {
+    const XWindowOf x = xWindowOf(w->window_);
+    if (x.display && !windowManagerRuns(x.display)) w->coverScreen();
+  }
   w->readSize();
   w->start_ = SDL_GetPerformanceCounter();
   return w;
@@ -158,6 +162,17 @@ void Window::readSize() {
   height_ = std::max(1, h);
 }
 
+void Window::coverScreen() {
+  // Nobody else will, without a window manager: the window covers the screen itself.
+  const XWindowOf x = xWindowOf(window_);
+  SDL_Rect screen;
+  if (!x.display || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win(window_))), &screen) != 0)
+    return;
+  XMoveResizeWindow(x.display, x.window, screen.x, screen.y, static_cast<unsigned>(screen.w),
+                    static_cast<unsigned>(screen.h));
+  XSync(x.display, False);
+}
+
 void Window::setFullscreen(bool on) {
   if (on == fullscreen_) return;
   if (on) {
@@ -168,14 +183,7 @@ void Window::setFullscreen(bool on) {
   fullscreen_ = on;
   const XWindowOf x = xWindowOf(window_);
   const bool bare = x.display && !windowManagerRuns(x.display);
-  SDL_Rect screen;
-  if (on && bare &&
-      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(win(window_))), &screen) == 0) {
-    // Nobody else will: the window covers the screen itself.
-    XMoveResizeWindow(x.display, x.window, screen.x, screen.y, static_cast<unsigned>(screen.w),
-                      static_cast<unsigned>(screen.h));
-    XSync(x.display, False);
-  }
+  if (on && bare) coverScreen();
   // Back at the size it had: a window manager restores it by itself, a bare X server does not.
   if (!on && windowedWidth_ > 0 && windowedHeight_ > 0) {
     SDL_SetWindowSize(win(window_), windowedWidth_, windowedHeight_);

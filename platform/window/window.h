@@ -79,6 +79,7 @@ class Window {
  private:
   Window() = default;
   void readSize();
+  void coverScreen();
   void* window_ = nullptr;
   void* context_ = nullptr;
   bool closeRequested_ = false;

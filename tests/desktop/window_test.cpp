@@ -338,6 +338,27 @@ TEST(WindowTest, F11AndResizingTheWindowTakeTheWorldAndTheScreensAlong) {
   }
 }
 
+TEST(WindowTest, StartedInFullScreenTheWindowCoversTheScreenAndF11BringsBackItsSize) {
+  NEED_XDOTOOL();
+  ScratchDir dir;
+  const auto full = dir.path() / "full.png", back = dir.path() / "back.png";
+  auto script = dir.write("full.json", R"({"steps": [
+    {"until": {"until": {"window_size": [1280, 720]}, "timeout": 30}}, {"frames": 3},
+    {"screenshot": ")" + full.string() + R"("},
+    {"until": {"until": {"window_size": [960, 540]}, "timeout": 120}}, {"frames": 3},
+    {"screenshot": ")" + back.string() + R"("}]})");
+  Game game(dir, {"--window", "--fresh", "--fullscreen", "--size", "960x540", "--script", script.string(),
+                  "--trace", "/dev/null"});
+  ASSERT_TRUE(game.open()) << game.err();
+  ASSERT_TRUE(waitFor(game, full, 120)) << game.err();
+  EXPECT_EQ(geometry(game), std::make_pair(1280, 720));  // Xvfb has no window manager to do it
+  game.key("F11");
+  ASSERT_TRUE(waitFor(game, back, 120)) << game.err();
+  ASSERT_EQ(game.wait(60), 0) << game.err();
+  EXPECT_EQ(load(full).width, 1280);
+  EXPECT_EQ(load(back).width, 960);
+}
+
 TEST(WindowTest, AScreenshotNeedsAWindow) {
   ScratchDir dir;
   RunResult r = runScript(dir, R"({"steps": [{"frames": 1}, )" + shotStep(dir, "x.png") + "]}", {"--fresh"});
