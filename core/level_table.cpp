@@ -219,7 +219,10 @@ std::string formatRuns(const std::vector<Run>& runs) {
   std::string out;
   char seconds[32];
   for (const Run& r : runs) {
-    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.seconds));
+    // Every digit of the run's time: read back, it is the very time the result dialog showed, so
+    // the board rounds it to the same tenth (kept to hundredths, 12.749 came back as 12.75 and
+    // the board showed 0:12.8 beside the dialog's 0:12.7).
+    std::snprintf(seconds, sizeof seconds, "%.9g", static_cast<double>(r.seconds));
     out += std::to_string(r.level) + '\t' + seconds + '\t' + r.name + '\n';
   }
   return out;

@@ -31,6 +31,29 @@ TEST(BestRuns, AStoredListReadsBackAndItsDamagedLinesAreSkipped) {
   EXPECT_TRUE(levels::parseRuns("garbage with no tabs").empty());
 }
 
+// A run's time reads the same to the tenth on the result dialog (the time used), on the level's
+// card (the stored best time) and on the board (the stored list read back), at every rounding edge.
+TEST(BestRuns, TheBoardShowsARunsTimeToTheSameTenthAsTheDialog) {
+  const struct {
+    float used;
+    const char* shown;  // when the edge is not decided by the float's last bit
+  } cases[] = {{12.749f, "0:12.7"}, {12.75f, "0:12.8"},     {12.7501f, "0:12.8"}, {64.449f, "1:04.4"},
+               {64.45f, nullptr},   {64.4501f, "1:04.5"},   {0.049f, "0:00.0"},   {0.05f, nullptr},
+               {59.949f, "0:59.9"}, {59.95f, nullptr},      {59.96f, "1:00.0"},   {119.999f, "2:00.0"},
+               {3599.96f, nullptr}, {1.0f / 3.0f, "0:00.3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.used);
+    const std::string dialog = levels::formatTime(c.used);
+    if (c.shown) {
+      EXPECT_EQ(dialog, c.shown);
+    }
+    const std::vector<StoredRun> board =
+        levels::parseRuns(levels::formatRuns(levels::withRun({}, {1, c.used, "Ann"})));
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(levels::formatTime(board[0].seconds), dialog) << "the board";
+  }
+}
+
 TEST(BestRuns, ANewRunTakesItsPlaceAndTheListKeepsEight) {
   std::vector<StoredRun> runs;
   for (int k = 0; k < 8; ++k)
