@@ -6,6 +6,7 @@
 
 #include "core/game_manager.h"
 #include "core/level_table.h"
+#include "missions/course.h"
 #include "platform/anim/camera.h"
 #include "platform/anim/renderer.h"
 #include "platform/engine/app.h"
@@ -43,7 +44,9 @@ constexpr const char* kResultDialogs[] = {"LevelCompleteDialog", "GameCompleteDi
 GameObject* levelGoal(World& world, int level, int stage) {
   const char* name = levels::stageGoal(level, stage);
   GameObject* content = name ? world.findIncludingInactive("Level" + std::to_string(level)) : nullptr;
-  return content ? descendant(*content, name) : nullptr;
+  GameObject* goal = content ? descendant(*content, name) : nullptr;
+  // A course's finish counts once its gates are passed: until then the way leads to the next gate.
+  return goal ? &courseTarget(*goal) : nullptr;
 }
 
 GameObject* levelVehicle(World& world, int level) {

@@ -18,7 +18,8 @@ class TypeRegistry;
 class World;
 
 // The object the player is headed for in `level` at `stage` (GameManager.count): the stage's goal
-// under the level's object, null when the scene has none.
+// under the level's object (while a course's gates are not all passed, its next gate), null when
+// the scene has none.
 GameObject* levelGoal(World& world, int level, int stage);
 // The vehicle the player drives in `level`, active or not; null when the scene has none.
 GameObject* levelVehicle(World& world, int level);

@@ -1,6 +1,7 @@
 #include "missions/missions_types.h"
 
 #include "missions/chase.h"
+#include "missions/course.h"
 #include "missions/game_win.h"
 #include "missions/hazards.h"
 #include "missions/level_view.h"
@@ -16,6 +17,7 @@ void registerMissionsTypes(TypeRegistry& registry) {
   registerChaseTypes(registry);
   registerPickupTypes(registry);
   registerLevelViewTypes(registry);
+  registerCourseTypes(registry);
 }
 
 }  // namespace mr

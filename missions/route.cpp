@@ -7,6 +7,7 @@
 #include "core/game_controller.h"
 #include "core/game_manager.h"
 #include "core/level_table.h"
+#include "missions/course.h"
 #include "missions/mission_steps.h"
 #include "platform/anim/animation.h"
 #include "platform/engine/app.h"
@@ -407,6 +408,12 @@ void ArrowHandler::update() {
   if (!guideFor(gm.i_CurrentLevel, gm.i, g)) return;
   GameObject* pointer = world().find(g.pointer);
   GameObject* target = world().find(g.target);
+  // A course's finish is off until its gates are passed: the guide points at the next gate.
+  if (!target)
+    if (GameObject* finish = world().findIncludingInactive(g.target)) {
+      target = &courseTarget(*finish);
+      if (!target->activeInHierarchy()) target = nullptr;
+    }
   if (!pointer || !target) {
     reportOnce(*this, missingReported_,
                std::string("no active object named \"") + (pointer ? g.target : g.pointer) +

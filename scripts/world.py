@@ -1394,6 +1394,49 @@ def add_goals(s):
                                comps=[goal_volume((10, 4, 3))]))
 
 
+# The gates of the courses ridden in order, each (a, b, t): t of the way from point a to point b
+# of the course, facing along it. The finish counts only after the last gate.
+BIKE_LOOP = [(-634.35, -521.213), (-478.787, -365.65), (-365.65, -478.787), (-521.213, -634.35)]
+PARK_LANES = [(-420, 100), (-680, 100), (-680, -200), (-450, -200), (-450, -110)]
+COURSE_GATES = {
+    # once round the loop: a gate on each side before the finish's
+    11: ("wining6", 10, [(BIKE_LOOP[i], BIKE_LOOP[(i + 1) % 4], t) for i, t in ((0, 0.5), (1, 0.5), (2, 0.5), (3, 0.25))]),
+    # the lanes round the park past its hazards: the spinning barrel, the jump, the spikes, the lift
+    14: ("JetSkiParkExit", 10, [(PARK_LANES[0], PARK_LANES[1], 0.7), (PARK_LANES[1], PARK_LANES[2], 0.27),
+                                (PARK_LANES[1], PARK_LANES[2], 0.7), (PARK_LANES[2], PARK_LANES[3], 0.52),
+                                (PARK_LANES[3], PARK_LANES[4], 0.33)]),
+    # the right loop, the crossing, and the left loop up to the bridge
+    15: ("TrailFinish", 9, [(TRAIL[i], TRAIL[i + 1], 0.5) for i in range(5)] + [(TRAIL[5], TRAIL[6], 0.4)]),
+}
+
+
+# where each finish stands (its goal volume is placed in add_goals)
+SHORTCUT_TO = {11: (-592, -563.5), 14: (-450, -112), 15: (186.863, -686.863)}
+
+
+def course_gate(name, a, b, t, width):
+    """A gate across the course: a trigger volume as wide as the track and a little more, under a
+    red-and-white arch whose solid posts stand clear of the track's edges."""
+    x, z = a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
+    yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+    half = width / 2 + 2.5
+    kids = [shape("PostL", "box", "Kerb", (-half, 0.5, 0), (0.5, 5, 0.5), collide=True),
+            shape("PostR", "box", "Kerb", (half, 0.5, 0), (0.5, 5, 0.5), collide=True),
+            box("Bar", "Flag", (0, 3.1, 0), (2 * half + 0.5, 0.7, 0.4))]
+    return obj(name, at(x, z, 2.0), (0, yaw, 0), children=kids,
+               comps=[{"type": "BoxCollider", "fields": {"size": [width + 2, 4, 4], "isTrigger": True}},
+                      {"type": "CourseGate"}])
+
+
+def add_course_gates(s):
+    for n, (finish, width, gates) in COURSE_GATES.items():
+        names = ["Gate%d_%d" % (n, k + 1) for k in range(len(gates))]
+        kids = [course_gate(name, a, b, t, width) for name, (a, b, t) in zip(names, gates)]
+        s.add_child("Level%d" % n, obj("Course%d" % n, children=kids, comps=[{"type": "Course", "fields": {
+            "gates": [{"ref": "Level%d/Course%d/%s" % (n, n, name)} for name in names],
+            "finish": {"ref": "Level%d/%s" % (n, finish)}}}]))
+
+
 def _rect(s, path, pos=None, size=None):
     fields = next(c for c in s.find(path)[-1]["components"] if c["type"] == "AnchoredRect").setdefault("fields", {})
     if pos is not None:
@@ -1558,6 +1601,7 @@ def main():
     lay_out_courses(s)
     add_goals(s)
     arm_the_ship(s)
+    add_course_gates(s)
     add_result_labels(s)
     add_briefing(s)
     add_minimap(s)
@@ -1781,6 +1825,19 @@ def write_walkthroughs(extra_win):
             steps += [failed(n, LONGEST_CLOCK), {"expect": {"active": "TimeOverDialog"}}]
             how = "the clock running out while the player waits"
         write_script("level-%02d-lose.json" % n, "Level %d lost from its start: %s." % (n, how), n, steps + [no_errors()])
+    # the courses ridden through gates: straight from the start across the grass to the finish wins nothing
+    for n, (finish, _, _) in COURSE_GATES.items():
+        x, z = SHORTCUT_TO[n]
+        steps = level_start(n) + ap([xz(x, z)], 12, 60) + [
+            {"input": {"throttle": 0, "brake": 0, "steer": 0}}, {"seconds": 3},
+            {"expect": {"not": {"trace": {"type": "analytics", "event": "GamePlay",
+                                          "params": {"LevelCompleted": "=%d" % n}}}}},
+            {"expect": {"all": [{"inactive": finish}, {"active": "Gate%d_1" % n},
+                                {"game_manager": {"gamewin": False, "b_IsTimeEnable": True}}]}}]
+        write_script("level-%02d-shortcut.json" % n,
+                     "Level %d not won by a short cut: straight from the start across the grass to the finish, "
+                     "no gate of the course passed, the finish stays off and the clock runs on." % n, n,
+                     steps + [no_errors()])
 
 
 def write_campaign():

@@ -70,7 +70,9 @@ TEST(LevelWalkthroughs, UseOnlyAPlayersSteps) {
             << entry.path().filename() << ": start/" << it.key();
     }
   }
-  EXPECT_EQ(scripts, 2 * levels::kCount + 1);
+  // A win and a lose script a level, the campaign, and a short cut at the finish of each of the
+  // three courses ridden through gates (levels 11, 14 and 15).
+  EXPECT_EQ(scripts, 2 * levels::kCount + 1 + 3);
 }
 
 TEST(LevelWalkthroughs, TheCheckCatchesASetUpStep) {

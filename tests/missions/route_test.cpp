@@ -195,12 +195,20 @@ TEST(GuideArrowTest, PointsAtTheTargetOfTheLevelAndStage) {
     const char* pointer;
     const char* target;
   };
-  const Case cases[] = {
-      {1, 1, "1", "Collider1"},      {2, 1, "1", "Collider2"},       {4, 1, "1", "Level4"},
-      {8, 1, "1", "Level8"},         {8, 2, "1", "Collider81"},      {8, 3, "1", "Collider82"},
-      {9, 1, "Arrow", "Collider13"}, {10, 1, "Arrow", "Collider17"}, {11, 1, "1", "wining6"},
-      {12, 1, "1", "wining7"},       {13, 1, "1", "FarmerDelivery"}, {14, 1, "1", "JetSkiParkExit"},
-      {15, 1, "1", "TrailFinish"}};
+  const Case cases[] = {{1, 1, "1", "Collider1"},
+                        {2, 1, "1", "Collider2"},
+                        {4, 1, "1", "Level4"},
+                        {8, 1, "1", "Level8"},
+                        {8, 2, "1", "Collider81"},
+                        {8, 3, "1", "Collider82"},
+                        {9, 1, "Arrow", "Collider13"},
+                        {10, 1, "Arrow", "Collider17"},
+                        {12, 1, "1", "wining7"},
+                        {13, 1, "1", "FarmerDelivery"},
+                        // the courses ridden through their gates point at the first gate, not at the finish
+                        {11, 1, "1", "Gate11_1"},
+                        {14, 1, "1", "Gate14_1"},
+                        {15, 1, "1", "Gate15_1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " control set " + std::to_string(c.controlSet));
     GameplayScene s(c.level);
