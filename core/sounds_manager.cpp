@@ -68,6 +68,8 @@ void SoundsManager::start() {
   MusicBehaviour();
   SoundBehaviour();
   VibrationBehaviour();
+  restoreLevel(kSoundLevel, SoundsSlider.get(), "BG_Sound");
+  restoreLevel(kMusicLevel, MusicSlider.get(), "Music");
 
   Ref<SoundsManager> self(this);
   loadListener_ = app().scenes().onLoaded([self](const SceneEntry&) {
@@ -185,6 +187,15 @@ void SoundsManager::VibrationBehaviour() {
     VibrationToggle->setIsOnWithoutNotify(true);
   else if (vibration == 0)
     VibrationToggle->setIsOnWithoutNotify(false);
+}
+
+void SoundsManager::restoreLevel(const char* key, Slider* slider, const char* parameter) {
+  // Every slider move is stored; reading it back here is what keeps a player's volume from one
+  // run to the next (nothing stored yet: the scene's own value stays).
+  const Store& store = app().store();
+  if (slider == nullptr || !store.hasKey(key)) return;
+  slider->setValueWithoutNotify(store.getFloat(key));
+  if (Audio_Mixer) Audio_Mixer->setFloat(parameter, slider->value());
 }
 
 void SoundsManager::SetSoundsLevel(float SoundsLevel) {

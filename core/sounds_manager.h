@@ -83,6 +83,8 @@ class SoundsManager : public Component {
   // Play_Sound by name: the cue's number (any other number does nothing).
   void playSoundByNumber(int cue);
   void storeFirstRunSettings();
+  // Puts a volume slider and its mixer parameter back where the player left them last run.
+  void restoreLevel(const char* key, Slider* slider, const char* parameter);
   void sceneLoaded();
   void showMainMenuPanel();
   bool survivor() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,33 @@ TEST_F(SoundsTest, SlidersSetTheMixerAndStoreTheirValue) {
   EXPECT_FLOAT_EQ(value, -80);
   EXPECT_FLOAT_EQ(t.app->store().getFloat("G_Sound"), -20);
   EXPECT_FLOAT_EQ(t.app->store().getFloat("G_Music"), -80);
+}
+
+// The sliders' values outlive the run: the next start puts slider and mixer back where they were
+// (a value past the slider's range comes back within it), and with nothing stored the scene's
+// own values stay.
+TEST(SoundsSliders, StoredValuesComeBackOnTheNextStart) {
+  struct Case {
+    std::optional<float> sound, music;
+    float expectSound, expectMusic;
+  };
+  for (const Case& c : {Case{-20, -55.5f, -20, -55.5f}, Case{std::nullopt, -200, 0, -80},
+                        Case{std::nullopt, std::nullopt, 0, 0}}) {
+    test::TestApp app{registerTypes, {{0, "MainMenu", "menu"}}};
+    app.scenes->builders["MainMenu"] = [](World& w) { buildManager(w); };
+    if (c.sound) app.app->store().setFloat("G_Sound", *c.sound);
+    if (c.music) app.app->store().setFloat("G_Music", *c.music);
+    ASSERT_TRUE(app.app->launch(0));
+    app.frames(1);
+    SoundsManager& m = *SoundsManager::instance();
+    EXPECT_FLOAT_EQ(m.SoundsSlider->value(), c.expectSound);
+    EXPECT_FLOAT_EQ(m.MusicSlider->value(), c.expectMusic);
+    float value = 1;
+    ASSERT_TRUE(m.Audio_Mixer->getFloat("BG_Sound", value));
+    EXPECT_FLOAT_EQ(value, c.expectSound);
+    ASSERT_TRUE(m.Audio_Mixer->getFloat("Music", value));
+    EXPECT_FLOAT_EQ(value, c.expectMusic);
+  }
 }
 
 TEST_F(SoundsTest, SettingsPanelOpensOverThePauseAndItsOkShowsTheMenuButtons) {
