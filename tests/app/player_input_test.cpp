@@ -89,6 +89,22 @@ class PlayerInputTest : public ::testing::Test {
     EXPECT_EQ(focus(), "") << "in play the ring sits on nothing: the HUD's buttons have their own keys";
   }
 
+  // Set-up: the level decided, won (the van put down at the goal) or lost on time (the clock at
+  // its last second).
+  void decide(bool won) {
+    GameManager& gm = GameManager::Instance();
+    if (won) {
+      object("PlayerCar").setPosition(object("wining").position());
+      for (int i = 0; i < 30 && !gm.gamewin; ++i) frames(1);
+      ASSERT_TRUE(gm.gamewin);
+    } else {
+      gm.f_Munites = 0;
+      gm.f_Seconds = 1;
+      for (int i = 0; i < 120 && !gm.time; ++i) frames(1);
+      ASSERT_TRUE(gm.time);
+    }
+  }
+
   TypeRegistry types_;
   std::unique_ptr<App> app_;
   PlayerInput* input_ = nullptr;
@@ -183,18 +199,8 @@ TEST_F(PlayerInputTest, OnceALevelIsDecidedItsPlayButtonsTakeNoPressUntilTheDial
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     startLevel(1);
-    GameManager& gm = GameManager::Instance();
-    // Set-up: the van put down at the goal, or the clock at its last second.
-    if (std::string(c.how) == "won") {
-      object("PlayerCar").setPosition(object("wining").position());
-      for (int i = 0; i < 30 && !gm.gamewin; ++i) frames(1);
-      ASSERT_TRUE(gm.gamewin);
-    } else {
-      gm.f_Munites = 0;
-      gm.f_Seconds = 1;
-      for (int i = 0; i < 120 && !gm.time; ++i) frames(1);
-      ASSERT_TRUE(gm.time);
-    }
+    decide(std::string(c.how) == "won");
+    if (HasFatalFailure()) return;
     frames(2);
     ASSERT_FALSE(object(c.dialog).activeInHierarchy() &&
                  UiInput::of(*app_).whyNotReachable(object(c.dialog)).empty())
@@ -228,18 +234,9 @@ TEST_F(PlayerInputTest, EscapeAndThePadsBackKeysLeaveAResultDialogOnTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     startLevel(c.level);
+    decide(std::string(c.how) == "won");
+    if (HasFatalFailure()) return;
     GameManager& gm = GameManager::Instance();
-    // Set-up: the van put down at the goal, or the clock at its last second.
-    if (std::string(c.how) == "won") {
-      object("PlayerCar").setPosition(object("wining").position());
-      for (int i = 0; i < 30 && !gm.gamewin; ++i) frames(1);
-      ASSERT_TRUE(gm.gamewin);
-    } else {
-      gm.f_Munites = 0;
-      gm.f_Seconds = 1;
-      for (int i = 0; i < 120 && !gm.time; ++i) frames(1);
-      ASSERT_TRUE(gm.time);
-    }
     GameObject& button = *object(c.dialog).findChild(c.enter);
     auto onScreen = [&] { return UiInput::of(*app_).whyNotReachable(button).empty(); };
     int arrived = -1;
